@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build, an ASan+UBSan build, and the thread-sanitizer
+# build of the threaded code. Installs missing Debian packages first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh core qt
+jobs=$(nproc)
+
+run_config() { # name, extra cmake args...
+  local name=$1; shift
+  echo "=== build ($name) ==="
+  cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
+}
+
+run_config release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release -j "$jobs"
+(cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+
+run_config asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=address -DKORVAN_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+(cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+
+run_config tsan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=thread -DKORVAN_BENCH=OFF -DKORVAN_QT=OFF
+cmake --build build/tsan -j "$jobs" --target tsan_tests
+if [ -n "$(cd build/tsan && ctest -N -L tsan | grep -E '^ *Test *#')" ]; then
+  (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" -L tsan)
+fi
+
+if [ -x scripts/test-windows.sh ]; then
+  bash scripts/test-windows.sh
+fi
+echo "All test runs passed."
