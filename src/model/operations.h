@@ -1,0 +1,26 @@
+#pragma once
+
+// Operations that keep several sections of the image consistent with each other.
+
+#include <cstddef>
+
+#include "model/config_image.h"
+
+namespace korvan {
+
+// RF input k (0..9) marked NC (set) or NO (clear) in all three zones.
+void SetZoneNcBits(ConfigImage& image, int k);
+void ClearZoneNcBits(ConfigImage& image, int k);
+// Applies the NO/NC rule after RF input k's sensor type changed to `sensorType`.
+void ApplySensorTypeNcRule(ConfigImage& image, int k);
+
+// ARM/DISARM key fobs are never members of a zone or covered by a status report.
+void DetachArmKeyFobs(ConfigImage& image);
+
+// Members of zone z have no reaction of their own: zeroes reactTo, action and targets of each.
+void ClearMemberReactions(ConfigImage& image, int z);
+
+// A zero alarm pause becomes 5 minutes and a zero alarm length 1 second.
+void NormalizeZoneRecord(ConfigImage& image, int z);
+
+}  // namespace korvan

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvan {
+
+// "%06X", or empty text for 0 (no address entered).
+std::string FormatRfAddress(std::uint32_t address);
+// "%06X/%d" for sensors that report an address suffix; empty text for address 0.
+std::string FormatRfAddressWithSuffix(std::uint32_t address, std::uint8_t suffix);
+
+// Reads an address typed on a page: only the first six characters count, read like scanf's "%X"
+// (blanks skipped, an optional sign and "0x", hex digits of either case up to the first other
+// character). An empty text gives 0; a text without a number keeps `current`. RF addresses have
+// 24 bits, so the result is limited to them.
+std::uint32_t ParseRfAddress(std::string_view text, std::uint32_t current);
+
+}  // namespace korvan
