@@ -8,7 +8,7 @@
 // called or texted); closed / open = замкнуто / разомкнуто (state), замыкание / размыкание (event);
 // Delay ON / Delay OFF = ON с задержкой / OFF с задержкой; impulse = импульс;
 // sample question = текст запроса; status reporting = отчёт о состоянии; firmware = прошивка;
-// link (input to output) = связь; credit = баланс.
+// link (input to output) = связь; credit = баланс; an input's own action = реакция входа.
 // Buttons keep the Latin "OK" so that the SIM dialog's "нажмите OK" names the button exactly.
 
 #include "ui/lang/language_tables.h"
@@ -33,19 +33,19 @@ constexpr TextEntry kTexts[] = {
     {MSG_COMM_FAILED, u"Ошибка связи с \"Korvan\""},
     {MSG_PASSWORD_MISMATCH, u"Подтверждение не совпадает с новым паролем"},
     {MSG_PASSWORD_CHANGED, u"Пароль успешно изменён"},
-    {MSG_DUP_INCOMING, u"Входящие номера повторяются"},
-    {MSG_DUP_IN_OUT, u"Один и тот же номер указан среди входящих и исходящих"},
-    {MSG_DUP_OUTGOING, u"Исходящие номера повторяются"},
+    {MSG_DUP_INCOMING, u"Найдены повторяющиеся входящие номера"},
+    {MSG_DUP_IN_OUT, u"Номер указан одновременно как входящий и исходящий"},
+    {MSG_DUP_OUTGOING, u"Найдены повторяющиеся исходящие номера"},
     {MSG_NO_RELAY_RING_PRIORITY, u"Не выбран приоритет для управления реле по звонку"},
     {MSG_NO_RELAY_SMS_PRIORITY, u"Не выбран приоритет для управления реле по SMS"},
-    {MSG_NO_INPUT_TARGET, u"Не выбран номер адресата для функции входа"},
-    {MSG_NO_INPUT_SMS, u"Не введён текст SMS для функции входа"},
+    {MSG_NO_INPUT_TARGET, u"Не выбран номер адресата для реакции входа"},
+    {MSG_NO_INPUT_SMS, u"Не введён текст SMS для реакции входа"},
     {MSG_NO_RFOUT_RING_PRIORITY,
      u"Не выбран приоритет для управления RF-исполнительными устройствами по звонку"},
     {MSG_NO_RFOUT_SMS_PRIORITY, u"Не выбран приоритет для управления RF-исполнительными устройствами по SMS"},
     {MSG_BAD_RF_ADDRESS, u"Неверно введён адрес RF-исполнительного устройства"},
-    {MSG_NO_RFIN_TARGET, u"Не выбран номер адресата для функции RF-входа"},
-    {MSG_NO_RFIN_SMS, u"Не введён текст SMS для функции RF-входа"},
+    {MSG_NO_RFIN_TARGET, u"Не выбран номер адресата для реакции RF-входа"},
+    {MSG_NO_RFIN_SMS, u"Не введён текст SMS для реакции RF-входа"},
     {MSG_NO_TQM_ADDRESS, u"Не введён RF-адрес TQM"},
     {MSG_NO_SAMPLE_QUESTION, u"Не введён текст запроса для отчёта о состоянии"},
     {TITLE_DETECTOR_SEARCH, u"Поиск датчика"},
@@ -87,8 +87,10 @@ constexpr TextEntry kTexts[] = {
     {MSG_TAVREL_ASSIGN_SENT, u"Привязка к Tavrel отправлена"},
     {TITLE_SIM_REPLACE, u"Замена SIM-карты"},
     {MSG_VERSION_INCOMPATIBLE, u"Версия прошивки KORVAN-X5 несовместима"},
-    {MSG_DK5X_FOR_ARM_INDICATION, u"Для индикации ARM/DISARM нужно RF-исполнительное устройство типа DK5x"},
-    {MSG_DK5X_FOR_ALARM_OUTPUT, u"Для выхода сигнала тревоги нужно RF-исполнительное устройство типа DK5x"},
+    {MSG_DK5X_FOR_ARM_INDICATION,
+     u"Для индикации ARM/DISARM требуется RF-исполнительное устройство типа DK5x"},
+    {MSG_DK5X_FOR_ALARM_OUTPUT,
+     u"Для выхода сигнала тревоги требуется RF-исполнительное устройство типа DK5x"},
     {MSG_HID_ACCESS_DENIED,
      u"Доступ запрещён: установите правило udev 70-korvan.rules в /etc/udev/rules.d и заново подключите "
      u"\"Korvan\""},
