@@ -7,7 +7,8 @@
 // target = címzett (the numbers called or texted); closed / open = zárva / nyitva (state),
 // zárás / nyitás (event); Delay ON / Delay OFF = Késleltetett ON / Késleltetett OFF;
 // impulse = impulzus; sample question = lekérdező szöveg; status reporting = állapotjelentés;
-// firmware = firmware; link (input to output) = kapcsolat; credit = egyenleg.
+// firmware = firmware; link (input to output) = kapcsolat; credit = egyenleg;
+// an input's own action = bemeneti művelet.
 // Abbreviations join Hungarian nouns and suffixes with a hyphen (SMS-szöveg, SIM-kártya, SMS-re).
 
 #include "ui/lang/language_tables.h"
@@ -26,7 +27,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_WRONG_PASSWORD, u"A megadott jelszó hibás"},
     {MSG_DEVICE_READ_FAILED, u"Nem sikerült kiolvasni a konfigurációt a \"Korvan\" készülékből"},
     {MSG_DEVICE_READ_DONE, u"A konfiguráció kiolvasása a \"Korvan\" készülékből megtörtént"},
-    {MSG_DEVICE_WRITE_FAILED, u"Nem sikerült a konfigurációt a \"Korvan\" készülékbe írni"},
+    {MSG_DEVICE_WRITE_FAILED, u"Nem sikerült a konfigurációt beírni a \"Korvan\" készülékbe"},
     {TITLE_PASSWORD_CHANGE, u"Jelszó módosítása"},
     {MSG_DEVICE_READ_FAILED_2, u"Nem sikerült kiolvasni a konfigurációt a \"Korvan\" készülékből"},
     {MSG_DEVICE_WRITE_DONE, u"A konfiguráció írása a \"Korvan\" készülékbe megtörtént"},
@@ -38,13 +39,13 @@ constexpr TextEntry kTexts[] = {
     {MSG_DUP_OUTGOING, u"Ismétlődő szám a kimenő számok között"},
     {MSG_NO_RELAY_RING_PRIORITY, u"Nincs kiválasztva prioritás a relé csörgetéses vezérléséhez"},
     {MSG_NO_RELAY_SMS_PRIORITY, u"Nincs kiválasztva prioritás a relé SMS-es vezérléséhez"},
-    {MSG_NO_INPUT_TARGET, u"Nincs kiválasztva címzett a bemeneti funkcióhoz"},
-    {MSG_NO_INPUT_SMS, u"Nincs megadva SMS-szöveg a bemeneti funkcióhoz"},
+    {MSG_NO_INPUT_TARGET, u"Nincs kiválasztva címzett a bemeneti művelethez"},
+    {MSG_NO_INPUT_SMS, u"Nincs megadva SMS-szöveg a bemeneti művelethez"},
     {MSG_NO_RFOUT_RING_PRIORITY, u"Nincs kiválasztva prioritás az RF-aktorok csörgetéses vezérléséhez"},
     {MSG_NO_RFOUT_SMS_PRIORITY, u"Nincs kiválasztva prioritás az RF-aktorok SMS-es vezérléséhez"},
     {MSG_BAD_RF_ADDRESS, u"Az RF-aktor címe hibásan van megadva"},
-    {MSG_NO_RFIN_TARGET, u"Nincs kiválasztva címzett az RF-bemeneti funkcióhoz"},
-    {MSG_NO_RFIN_SMS, u"Nincs megadva SMS-szöveg az RF-bemeneti funkcióhoz"},
+    {MSG_NO_RFIN_TARGET, u"Nincs kiválasztva címzett az RF-bemeneti művelethez"},
+    {MSG_NO_RFIN_SMS, u"Nincs megadva SMS-szöveg az RF-bemeneti művelethez"},
     {MSG_NO_TQM_ADDRESS, u"Nincs megadva a TQM RF-címe"},
     {MSG_NO_SAMPLE_QUESTION, u"Nincs megadva lekérdező szöveg az állapotjelentéshez"},
     {TITLE_DETECTOR_SEARCH, u"Érzékelő keresése"},
@@ -73,7 +74,7 @@ constexpr TextEntry kTexts[] = {
     {LBL_PROGRAM_VERSION, u"Programverzió:"},
     {LBL_FIRMWARE_VERSION, u"Firmware-verzió:"},
     {LBL_GATEWAY_NAME, u"GSM-átjáró neve:"},
-    {LBL_SIM_SIGNING_OFF, u"Kijelentkezés a GSM-hálózatból"},
+    {LBL_SIM_SIGNING_OFF, u"Kijelentkezés a GSM-hálózatról"},
     {BTN_SIM_CANCEL, u"Mégse"},
     {LBL_SIM_CHANGE_NOW, u"Most kicserélheti a SIM-kártyát,\na cserét az OK gombbal erősítse meg"},
     {BTN_SIM_OK, u"OK"},
@@ -86,7 +87,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_TAVREL_ASSIGN_SENT, u"A Tavrel-hozzárendelés elküldve"},
     {TITLE_SIM_REPLACE, u"SIM-kártya cseréje"},
     {MSG_VERSION_INCOMPATIBLE, u"A KORVAN-X5 firmware-verziója nem kompatibilis"},
-    {MSG_DK5X_FOR_ARM_INDICATION, u"ARM/DISARM jelzéshez DK5x típusú RF-aktort kell használni"},
+    {MSG_DK5X_FOR_ARM_INDICATION, u"Az ARM/DISARM jelzéshez DK5x típusú RF-aktort kell használni"},
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Riasztási kimenetként DK5x típusú RF-aktort kell használni"},
     {MSG_HID_ACCESS_DENIED,
      u"Hozzáférés megtagadva: másolja a 70-korvan.rules udev-szabályt ide: /etc/udev/rules.d, majd "
