@@ -5,8 +5,9 @@
 // ARM/DISARM = střežení (zastřežení / odstřežení), sensor / detector = detektor, actuator / actor = aktor
 // (RF aktor, gen. aktoru), ringing once = prozvonění (verb prozvonit), contact closed / open = sepnutí /
 // rozepnutí, status reporting = hlášení stavu, sample question = text dotazu, link = vazba,
+// target = Komu (label before the number boxes) / cílové číslo (in messages), duplicity = duplicita,
 // Delay ON / OFF = Zpoždění ON / OFF, firmware = firmware (gen. firmwaru), Tavrel = panel Tavrel.
-// ON and OFF stay as they are: they name the output functions the installer also types into SMS commands.
+// ON and OFF stay in English, as in every language of the tool.
 
 #include "ui/lang/language_tables.h"
 
@@ -30,9 +31,9 @@ constexpr TextEntry kTexts[] = {
     {MSG_COMM_FAILED, u"Komunikace se zařízením \"Korvan\" selhala"},
     {MSG_PASSWORD_MISMATCH, u"Potvrzení hesla se neshoduje"},
     {MSG_PASSWORD_CHANGED, u"Heslo bylo úspěšně změněno"},
-    {MSG_DUP_INCOMING, u"Mezi příchozími čísly je duplicita"},
-    {MSG_DUP_IN_OUT, u"Mezi příchozími a odchozími čísly je duplicita"},
-    {MSG_DUP_OUTGOING, u"Mezi odchozími čísly je duplicita"},
+    {MSG_DUP_INCOMING, u"Nalezena duplicita mezi příchozími čísly"},
+    {MSG_DUP_IN_OUT, u"Nalezena duplicita mezi příchozími a odchozími čísly"},
+    {MSG_DUP_OUTGOING, u"Nalezena duplicita mezi odchozími čísly"},
     {MSG_NO_RELAY_RING_PRIORITY, u"Není zvolena priorita pro ovládání relé prozvoněním"},
     {MSG_NO_RELAY_SMS_PRIORITY, u"Není zvolena priorita pro ovládání relé pomocí SMS"},
     {MSG_NO_INPUT_TARGET, u"Není vybráno cílové číslo pro funkci vstupu"},

@@ -6,8 +6,9 @@
 // actuator / actor = aktor (RF aktor, gen. aktora), ringing once = prezvonenie (verb prezvoniť),
 // contact closed / open = zopnutie / rozopnutie, status reporting = hlásenie stavu,
 // sample question = text otázky, link = väzba, Delay ON / OFF = Oneskorenie ON / OFF,
+// target = Komu (label before the number boxes) / cieľové číslo (in messages), duplicity = duplicita,
 // firmware = firmvér, Tavrel = panel Tavrel.
-// ON and OFF stay as they are: they name the output functions the installer also types into SMS commands.
+// ON and OFF stay in English, as in every language of the tool.
 
 #include "ui/lang/language_tables.h"
 
@@ -31,9 +32,9 @@ constexpr TextEntry kTexts[] = {
     {MSG_COMM_FAILED, u"Komunikácia so zariadením \"Korvan\" zlyhala"},
     {MSG_PASSWORD_MISMATCH, u"Potvrdenie hesla sa nezhoduje"},
     {MSG_PASSWORD_CHANGED, u"Heslo bolo úspešne zmenené"},
-    {MSG_DUP_INCOMING, u"Medzi prichádzajúcimi číslami je duplicita"},
-    {MSG_DUP_IN_OUT, u"Medzi prichádzajúcimi a odchádzajúcimi číslami je duplicita"},
-    {MSG_DUP_OUTGOING, u"Medzi odchádzajúcimi číslami je duplicita"},
+    {MSG_DUP_INCOMING, u"Nájdená duplicita medzi prichádzajúcimi číslami"},
+    {MSG_DUP_IN_OUT, u"Nájdená duplicita medzi prichádzajúcimi a odchádzajúcimi číslami"},
+    {MSG_DUP_OUTGOING, u"Nájdená duplicita medzi odchádzajúcimi číslami"},
     {MSG_NO_RELAY_RING_PRIORITY, u"Nie je zvolená priorita na ovládanie relé prezvonením"},
     {MSG_NO_RELAY_SMS_PRIORITY, u"Nie je zvolená priorita na ovládanie relé pomocou SMS"},
     {MSG_NO_INPUT_TARGET, u"Nie je vybrané cieľové číslo pre funkciu vstupu"},
