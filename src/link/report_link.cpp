@@ -1,0 +1,245 @@
+#include "link/report_link.h"
+
+#include <utility>
+
+namespace korvan {
+
+ReportLink::ReportLink(LinkMessageSink* sink, LinkTimeouts timeouts) : sink_(sink), timeouts_(timeouts) {}
+
+ReportLink::~ReportLink() {
+    Stop();
+}
+
+void ReportLink::Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writer_.joinable() || reader_.joinable()) {
+        return;
+    }
+    stopping_ = false;
+    writer_ = std::thread(&ReportLink::WriterLoop, this);
+    reader_ = std::thread(&ReportLink::ReaderLoop, this);
+}
+
+void ReportLink::Stop() {
+    std::shared_ptr<HidDevice> device;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        device = std::move(device_);
+        ++deviceGeneration_;
+    }
+    changed_.notify_all();
+    // Closing the device ends a transfer a worker may be blocked in.
+    if (device) {
+        device->Close();
+    }
+    if (writer_.joinable()) {
+        writer_.join();
+    }
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+}
+
+RxReport ReportLink::Rx() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rx_;
+}
+
+void ReportLink::SetRx(const RxReport& report) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rx_ = report;
+}
+
+void ReportLink::StartRequest() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        receiveDone_ = false;
+        sendDone_ = false;
+        receiveRequest_ = false;
+        pendingTx_ = tx_;
+        ++requestSequence_;
+        sendRequest_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool ReportLink::WaitLatch(bool& latch, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, timeout, [&latch] { return latch; })) {
+        return false;
+    }
+    latch = false;
+    return true;
+}
+
+bool ReportLink::WaitSent(std::chrono::milliseconds timeout) {
+    return WaitLatch(sendDone_, timeout);
+}
+
+bool ReportLink::WaitReply(std::chrono::milliseconds timeout) {
+    return WaitLatch(receiveDone_, timeout);
+}
+
+void ReportLink::RequestReply() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        receiveRequest_ = true;
+    }
+    changed_.notify_all();
+}
+
+void ReportLink::ResetEvent(LinkEvent event) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (event) {
+        case LinkEvent::kSendRequest:
+            sendRequest_ = false;
+            break;
+        case LinkEvent::kSendDone:
+            sendDone_ = false;
+            break;
+        case LinkEvent::kReceiveRequest:
+            receiveRequest_ = false;
+            break;
+        case LinkEvent::kReceiveDone:
+            receiveDone_ = false;
+            break;
+    }
+}
+
+bool ReportLink::IsSignalled(LinkEvent event) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (event) {
+        case LinkEvent::kSendRequest:
+            return sendRequest_;
+        case LinkEvent::kSendDone:
+            return sendDone_;
+        case LinkEvent::kReceiveRequest:
+            return receiveRequest_;
+        case LinkEvent::kReceiveDone:
+            return receiveDone_;
+    }
+    return false;
+}
+
+void ReportLink::FlushInput() {
+    std::shared_ptr<HidDevice> device;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        device = device_;
+    }
+    if (device) {
+        device->FlushInput();
+    }
+}
+
+void ReportLink::SetDevice(std::unique_ptr<HidDevice> device) {
+    std::shared_ptr<HidDevice> previous;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        previous = std::exchange(device_, std::shared_ptr<HidDevice>(std::move(device)));
+        ++deviceGeneration_;
+    }
+    if (previous) {
+        previous->Close();
+    }
+}
+
+bool ReportLink::HasDevice() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return device_ != nullptr;
+}
+
+LinkActivity ReportLink::Activity() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return activity_;
+}
+
+void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation) {
+    if (generation != deviceGeneration_) {
+        // The handle was replaced meanwhile: its failure concerns nobody any more.
+        lock.unlock();
+        return;
+    }
+    std::shared_ptr<HidDevice> device = std::move(device_);
+    ++deviceGeneration_;
+    const bool stopping = stopping_;
+    lock.unlock();
+    if (device) {
+        device->Close();
+    }
+    if (sink_ != nullptr && !stopping) {
+        sink_->ShowLinkMessage(LinkMessage::kCommunicationFailed);
+    }
+}
+
+void ReportLink::WriterLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        activity_.writerBusy = false;
+        changed_.wait(lock, [this] { return stopping_ || sendRequest_; });
+        if (stopping_) {
+            return;
+        }
+        sendRequest_ = false;
+        activity_.writerBusy = true;
+        const std::shared_ptr<HidDevice> device = device_;
+        const std::uint64_t generation = deviceGeneration_;
+        const std::uint64_t sequence = requestSequence_;
+        writerBuffer_ = pendingTx_;
+        lock.unlock();
+
+        const HidTransfer result = device ? device->Write(writerBuffer_) : HidTransfer::kFailed;
+
+        lock.lock();
+        ++activity_.writesEnded;
+        if (result == HidTransfer::kCompleted) {
+            // Only the request that is still current is completed; a write that ends after the next
+            // StartRequest, or on a handle that has since been closed, signals nothing.
+            if (generation == deviceGeneration_ && sequence == requestSequence_) {
+                sendDone_ = true;
+                changed_.notify_all();
+            }
+        } else if (result == HidTransfer::kFailed) {
+            RefuseTransfer(lock, generation);
+            lock.lock();
+        }
+        // kClosed: the handle was closed under the transfer; nothing was written.
+    }
+}
+
+void ReportLink::ReaderLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        activity_.readerBusy = false;
+        changed_.wait(lock, [this] { return stopping_ || receiveRequest_; });
+        if (stopping_) {
+            return;
+        }
+        receiveRequest_ = false;
+        activity_.readerBusy = true;
+        const std::shared_ptr<HidDevice> device = device_;
+        const std::uint64_t generation = deviceGeneration_;
+        lock.unlock();
+
+        const HidTransfer result = device ? device->Read(readerBuffer_) : HidTransfer::kFailed;
+
+        lock.lock();
+        ++activity_.readsEnded;
+        if (result == HidTransfer::kCompleted) {
+            // A read may span several requests of one operation (request latching), so it is tied
+            // to the handle only: a report read on a handle that has since been closed is stale.
+            if (generation == deviceGeneration_) {
+                rx_ = readerBuffer_;
+                responseCode_.store(ResponseCodeOf(rx_), std::memory_order_release);
+                receiveDone_ = true;
+                changed_.notify_all();
+            }
+        } else if (result == HidTransfer::kFailed) {
+            RefuseTransfer(lock, generation);
+            lock.lock();
+        }
+    }
+}
+
+}  // namespace korvan

@@ -1,0 +1,183 @@
+#pragma once
+
+// The device link: one output and one input report, four auto-reset events that hand them between
+// the operation's thread and two worker threads, and the current gateway handle. Every device
+// operation is written in terms of the link steps below.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "link/hid_device.h"
+
+namespace korvan {
+
+// Output report: byte 0 report id (0), byte 1 always 0, byte 2 command code, bytes 3..43 the
+// command payload (payload byte k is report byte 3 + k), bytes 44..64 the password field.
+using TxReport = Report;
+// Input report: byte 0 report id (not examined), bytes 1..2 the response code (big-endian), bytes
+// 3..64 the response payload (payload byte k is report byte 3 + k).
+using RxReport = Report;
+
+inline constexpr std::size_t kCommandByte = 2;
+inline constexpr std::size_t kPayloadOffset = 3;
+inline constexpr std::size_t kTxPayloadSize = 41;
+inline constexpr std::size_t kRxPayloadSize = 62;
+inline constexpr std::size_t kPasswordFieldOffset = 44;
+inline constexpr std::size_t kPasswordFieldSize = 21;
+
+// Response code of an input report: byte 1 * 256 + byte 2.
+constexpr std::int32_t ResponseCodeOf(const RxReport& report) {
+    return static_cast<std::int32_t>(report[1]) * 256 + static_cast<std::int32_t>(report[2]);
+}
+
+// Bounds on every wait for the gateway. Tests shorten them; the defaults are the product's.
+struct LinkTimeouts {
+    std::chrono::milliseconds exchange{1000};                  // each report written, each answer
+    std::chrono::milliseconds lastWriteAcknowledgement{5000};  // final acknowledgement of a write
+};
+
+// The four auto-reset events. Each is a one-bit latch: signalling a set latch changes nothing, a
+// satisfied wait clears it, a reset clears it whether set or not.
+enum class LinkEvent {
+    kSendRequest,     // TxReport is ready: the writer writes it
+    kSendDone,        // the write has completed
+    kReceiveRequest,  // the reader reads the next input report
+    kReceiveDone,     // RxReport and ResponseCode hold a new report
+};
+
+// What a worker thread tells the user. The text itself comes from the UI's catalogue.
+enum class LinkMessage {
+    kCommunicationFailed,  // a transfer was refused: "Communication with \"Korvan\" failed"
+};
+
+// Implemented by the UI. Called on a worker thread after a refused transfer. It may block while the
+// message is shown (only that worker waits), but it must not wait for the thread that calls
+// ReportLink::Stop(): posting the message to the UI thread and returning is the simple way.
+class LinkMessageSink {
+  public:
+    virtual ~LinkMessageSink() = default;
+    virtual void ShowLinkMessage(LinkMessage message) = 0;
+};
+
+// Counters of the worker threads, for diagnostics, benchmarks and tests that must know when a
+// worker has gone back to waiting. A busy flag is cleared in the same step in which the worker
+// decides whether a latched request is waiting, so "ended == n && !busy" means it is idle.
+struct LinkActivity {
+    std::uint64_t writesEnded = 0;  // writes that returned, whatever their outcome
+    std::uint64_t readsEnded = 0;   // reads that returned, whatever their outcome
+    bool writerBusy = false;
+    bool readerBusy = false;
+};
+
+class ReportLink {
+  public:
+    explicit ReportLink(LinkMessageSink* sink = nullptr, LinkTimeouts timeouts = {});
+    ~ReportLink();  // Stop()
+    ReportLink(const ReportLink&) = delete;
+    ReportLink& operator=(const ReportLink&) = delete;
+
+    // Starts the writer thread, then the reader thread. Stop() closes the device, which ends any
+    // transfer in progress, and joins both threads; the link can be started again afterwards.
+    void Start();
+    void Stop();
+
+    const LinkTimeouts& Timeouts() const { return timeouts_; }
+
+    // The output report. Written only by the thread that runs the current operation; StartRequest
+    // hands a copy to the writer, so the operation may prepare the next request at any time.
+    // Bytes a command does not set keep what earlier requests left in them.
+    TxReport& Tx() { return tx_; }
+    const TxReport& Tx() const { return tx_; }
+
+    // A copy of the last input report that completed a reply request on the current device.
+    RxReport Rx() const;
+    // Replaces RxReport (the version query's placeholder when no gateway is present). ResponseCode
+    // is not changed.
+    void SetRx(const RxReport& report);
+
+    // Big-endian code of the last input report; operations that poll set it to 0 themselves.
+    std::int32_t ResponseCode() const { return responseCode_.load(std::memory_order_acquire); }
+    void SetResponseCode(std::int32_t code) { responseCode_.store(code, std::memory_order_release); }
+
+    // The link steps.
+    void StartRequest();  // reset ReceiveDone, SendDone, ReceiveRequest; signal SendRequest
+    bool WaitSent(std::chrono::milliseconds timeout);  // true when SendDone came in time
+    bool WaitSent() { return WaitSent(timeouts_.exchange); }
+    void RequestReply();                                // signal ReceiveRequest
+    bool WaitReply(std::chrono::milliseconds timeout);  // true when ReceiveDone came in time
+    bool WaitReply() { return WaitReply(timeouts_.exchange); }
+    void CancelSend() { ResetEvent(LinkEvent::kSendRequest); }
+    void CancelReply() { ResetEvent(LinkEvent::kReceiveRequest); }
+    void FlushInput();  // discards the input reports queued for the current device
+
+    void ResetEvent(LinkEvent event);
+    bool IsSignalled(LinkEvent event) const;
+
+    // DeviceHandle: the open gateway or none. Replacing or closing it closes the previous device,
+    // which ends a transfer still pending on it; such a transfer never completes a later request.
+    void SetDevice(std::unique_ptr<HidDevice> device);
+    void CloseDevice() { SetDevice(nullptr); }
+    bool HasDevice() const;
+
+    // The version number discovery last found (0 until then).
+    std::uint16_t DeviceVersion() const { return deviceVersion_.load(std::memory_order_acquire); }
+    void SetDeviceVersion(std::uint16_t version) { deviceVersion_.store(version, std::memory_order_release); }
+
+    // True once the user has given the password during this connection.
+    bool SessionAuthorized() const { return sessionAuthorized_.load(std::memory_order_acquire); }
+    void SetSessionAuthorized(bool authorized) {
+        sessionAuthorized_.store(authorized, std::memory_order_release);
+    }
+
+    LinkActivity Activity() const;
+
+  private:
+    void WriterLoop();
+    void ReaderLoop();
+    bool WaitLatch(bool& latch, std::chrono::milliseconds timeout);
+    // Called with mutex_ held after a transfer on `generation` was refused; unlocks it.
+    void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
+
+    LinkMessageSink* const sink_;
+    const LinkTimeouts timeouts_;
+
+    TxReport tx_{};  // the operation's thread only
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    // Everything below is guarded by mutex_.
+    bool sendRequest_ = false;
+    bool sendDone_ = false;
+    bool receiveRequest_ = false;
+    bool receiveDone_ = false;
+    bool stopping_ = false;
+    TxReport pendingTx_{};  // the copy of tx_ taken by the last StartRequest
+    RxReport rx_{};
+    std::shared_ptr<HidDevice> device_;
+    // Bumped whenever the device is replaced or dropped: a transfer that ends on an older
+    // generation belongs to a closed handle and is ignored.
+    std::uint64_t deviceGeneration_ = 0;
+    // Bumped by every StartRequest: a write that ends after the next StartRequest does not
+    // complete the new request.
+    std::uint64_t requestSequence_ = 0;
+    LinkActivity activity_;
+
+    std::atomic<std::int32_t> responseCode_{0};
+    std::atomic<std::uint16_t> deviceVersion_{0};
+    std::atomic<bool> sessionAuthorized_{false};
+
+    // Buffers owned by the worker threads, so no report is allocated per transfer.
+    Report writerBuffer_{};
+    Report readerBuffer_{};
+
+    std::thread writer_;
+    std::thread reader_;
+};
+
+}  // namespace korvan

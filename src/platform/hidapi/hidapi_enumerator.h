@@ -1,0 +1,15 @@
+#pragma once
+
+// The Linux HID back end on hidapi (hidraw).
+
+#include <memory>
+
+#include "link/hid_device.h"
+
+namespace korvan {
+
+// Lists hidraw interfaces with vendor, product, release number and product string, and opens one
+// by path. Opening reports kAccessDenied when the node exists but this user may not open it.
+std::unique_ptr<HidEnumerator> MakeHidapiEnumerator();
+
+}  // namespace korvan
