@@ -1,0 +1,82 @@
+#pragma once
+
+// What the platform-free windows need of the platform besides their own controls: message boxes,
+// modal and child dialogs, file dialogs, the web browser and the close request. One instance per run,
+// implemented by each front end and by the fake host of the tests. Everything here is called on the
+// user-interface thread, except PostMessageBox.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvan {
+
+class DialogHost;
+class DialogProcedure;
+struct DialogTemplate;
+
+enum class MessageIcon { Warning, Error, Information, Question };
+
+enum class MessageButtons {
+    Ok,              // MB_OK
+    YesNoDefaultNo,  // MB_YESNO | MB_DEFBUTTON2: No is the default button
+};
+
+enum class MessageAnswer { Ok, Yes, No, Cancel };
+
+// A file dialog with one filter entry. `initialName` is what the name field holds when it opens
+// (empty: nothing).
+struct FileDialogOptions {
+    std::u16string filterDescription;  // e.g. u"*.gsm"
+    std::u16string filterPattern;      // e.g. u"*.gsm"
+    std::u16string defaultExtension;   // without the dot; added when the user types a name without one
+    std::filesystem::path initialName;
+    bool fileMustExist = false;    // open dialog: OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST
+    bool promptOverwrite = false;  // save dialog: OFN_OVERWRITEPROMPT, asks before replacing a file
+};
+
+class UiServices {
+  public:
+    virtual ~UiServices() = default;
+
+    // A modal message box owned by `owner` (nullptr: no owner). Returns the button the user chose;
+    // closing the box counts as its default or cancel button (No for YesNoDefaultNo, Ok for Ok).
+    virtual MessageAnswer ShowMessageBox(DialogHost* owner, std::u16string_view text,
+                                         std::u16string_view caption, MessageIcon icon,
+                                         MessageButtons buttons) = 0;
+
+    // Runs a modal dialog built from `dialog` with `procedure` and returns the result that the
+    // procedure passed to EndDialog. The owner (nullptr: none) is disabled while the dialog is open.
+    virtual int RunModalDialog(DialogHost* owner, const DialogTemplate& dialog,
+                               DialogProcedure& procedure) = 0;
+
+    // Creates a visible child dialog (a page) inside the tab control `tabControlId` of `parent`, at the
+    // template's position within the tab control, and runs its OnInit. The host stays valid until
+    // DestroyChildDialog; a child still alive when its parent is destroyed is destroyed after the
+    // parent's OnDestroy.
+    virtual DialogHost* CreateChildDialog(DialogHost& parent, int tabControlId, const DialogTemplate& dialog,
+                                          DialogProcedure& procedure) = 0;
+    // Destroys a child dialog: its procedure's OnDestroy runs while the controls still exist.
+    virtual void DestroyChildDialog(DialogHost* child) = 0;
+
+    // The common file dialogs. Nothing when the user cancels. A path the user typed without an
+    // extension comes back with the default extension added.
+    virtual std::optional<std::filesystem::path> ChooseOpenFile(DialogHost* owner,
+                                                                const FileDialogOptions& options) = 0;
+    virtual std::optional<std::filesystem::path> ChooseSaveFile(DialogHost* owner,
+                                                                const FileDialogOptions& options) = 0;
+
+    // Opens a web address in the user's browser.
+    virtual void OpenWebAddress(std::u16string_view address) = 0;
+
+    // Asks `window` to close as if the user had pressed its close box: its OnClose runs later, from
+    // the message loop, not inside this call (PostMessage(WM_CLOSE)).
+    virtual void PostCloseRequest(DialogHost& window) = 0;
+
+    // A message box requested by another thread. Safe to call from any thread; returns at once, and
+    // the user-interface thread shows the box (owned by the main window) in the order of the requests.
+    virtual void PostMessageBox(std::u16string text, std::u16string caption, MessageIcon icon) = 0;
+};
+
+}  // namespace korvan
