@@ -1,11 +1,11 @@
 // Spanish texts of the catalogue.
 //
 // Glossary: gateway = pasarela GSM, relay = relé, input = entrada, output = salida,
-// priority = prioridad, zone = zona, ARM/DISARM = armado/desarmado, sensor / detector = detector,
-// actuator / actor = actuador RF, ringing once = llamada (sin descolgar), action = acción,
-// target = destino, closed / open = cerrado / abierto, closing / opening = cierre / apertura,
-// delay = retardo, impulse relay = telerruptor, incoming / outgoing numbers = números entrantes /
-// salientes, credit = saldo, sample question = texto de consulta, SIM card = tarjeta SIM,
+// priority = prioridad, zone = zona, ARM/DISARM = armado/desarmado (its indication = aviso),
+// sensor / detector = detector, actuator / actor = actuador RF, ringing once = llamada (sin descolgar),
+// action = acción, target = destino, closed / open = cerrado / abierto, closing / opening = cierre /
+// apertura, delay = retardo, impulse relay = telerruptor, incoming / outgoing numbers = números
+// entrantes / salientes, credit = saldo, sample question = texto de consulta, SIM card = tarjeta SIM,
 // backup battery = batería de respaldo, password = contraseña, OK button = Aceptar.
 // Menu items and buttons use the infinitive; messages address the user as usted.
 // ON and OFF stay as they are.
@@ -33,9 +33,9 @@ constexpr TextEntry kTexts[] = {
     {MSG_COMM_FAILED, u"Error de comunicación con \"Korvan\""},
     {MSG_PASSWORD_MISMATCH, u"La confirmación de la contraseña no coincide"},
     {MSG_PASSWORD_CHANGED, u"Contraseña cambiada correctamente"},
-    {MSG_DUP_INCOMING, u"Número duplicado entre los números entrantes"},
-    {MSG_DUP_IN_OUT, u"Número duplicado entre los números entrantes y salientes"},
-    {MSG_DUP_OUTGOING, u"Número duplicado entre los números salientes"},
+    {MSG_DUP_INCOMING, u"Hay un número repetido en los números entrantes"},
+    {MSG_DUP_IN_OUT, u"Hay un número repetido entre los números entrantes y salientes"},
+    {MSG_DUP_OUTGOING, u"Hay un número repetido en los números salientes"},
     {MSG_NO_RELAY_RING_PRIORITY, u"No se ha elegido la prioridad para controlar el relé por llamada"},
     {MSG_NO_RELAY_SMS_PRIORITY, u"No se ha elegido la prioridad para controlar el relé por SMS"},
     {MSG_NO_INPUT_TARGET, u"No se ha seleccionado el número de destino para la función de la entrada"},
@@ -88,7 +88,7 @@ constexpr TextEntry kTexts[] = {
     {TITLE_SIM_REPLACE, u"Cambio de tarjeta SIM"},
     {MSG_VERSION_INCOMPATIBLE, u"La versión del firmware del KORVAN-X5 no es compatible"},
     {MSG_DK5X_FOR_ARM_INDICATION,
-     u"Para indicar el armado/desarmado debe usarse un actuador RF de tipo DK5x"},
+     u"Para el aviso de armado/desarmado debe usarse un actuador RF de tipo DK5x"},
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Como salida de la señal de alarma debe usarse un actuador RF de tipo DK5x"},
     {MSG_HID_ACCESS_DENIED,
      u"Acceso denegado: instale la regla udev 70-korvan.rules en /etc/udev/rules.d y vuelva a conectar "
@@ -221,8 +221,8 @@ constexpr TextEntry kTexts[] = {
     {ARM_LBL_ZONE_NAME, u"Nombre de la zona:"},
     {ARM_LBL_ENTRY_DELAY, u"Retardo de entrada:"},
     {ARM_LBL_EXIT_DELAY, u"Retardo de salida:"},
-    {ARM_LBL_INDICATION, u"Indicación armado/desarmado"},
-    {ARM_LBL_INDICATION_TIME, u"Duración de la indicación"},
+    {ARM_LBL_INDICATION, u"Aviso de armado/desarmado"},
+    {ARM_LBL_INDICATION_TIME, u"Duración del aviso"},
     {ARM_LBL_ALARM_SMS, u"Alarma por SMS:"},
     {ARM_LBL_NEXT_ALARM_TIME, u"Tiempo entre alarmas:"},
     {ARM_NUMBER_1, u"Número 1"},
@@ -286,7 +286,7 @@ constexpr TextEntry kTexts[] = {
     {DIAG_GSM_MODULE_INIT, u"Inicialización del módulo GSM"},
     {DIAG_SMS_AFTER_POWER, u"Envío de SMS al volver la alimentación"},
     {DIAG_SIM_LOCATIONS, u"Posiciones de memoria en la tarjeta SIM"},
-    {DIAG_GSM_SIGNAL, u"Intensidad de la señal GSM"},
+    {DIAG_GSM_SIGNAL, u"Nivel de señal GSM"},
 };
 
 }  // namespace

@@ -6,7 +6,9 @@
 // odbierania), action = działanie (a Tavrel action record = akcja Tavrel), target = odbiorca,
 // closed / open (contact) = zwarcie / rozwarcie, closing / opening (Tavrel) = zamknięcie / otwarcie,
 // delay = opóźnienie, credit = stan konta, sample question = treść zapytania, SIM card = karta SIM,
-// backup battery = akumulator rezerwowy, password = hasło. ON and OFF stay as they are.
+// impulse relay = przekaźnik impulsowy, backup battery = akumulator rezerwowy, password = hasło.
+// The ARM/DISARM list items are the zones (Strefa 1-3). Menu items and buttons use the imperative
+// (Zapisz, Anuluj). ON and OFF stay as they are.
 
 #include "ui/lang/language_tables.h"
 

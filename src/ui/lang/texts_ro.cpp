@@ -4,10 +4,11 @@
 // priority = prioritate, zone = zonă, ARM/DISARM = armare/dezarmare, sensor / detector = detector,
 // actuator / actor = actuator RF, ringing once = apel (fără răspuns), action = acțiune,
 // target = destinatar, closed / open = închis / deschis, closing / opening = închidere / deschidere,
-// delay = întârziere, incoming / outgoing numbers = numere apelante / apelate, credit = credit,
-// sample question = text de interogare, SIM card = cartelă SIM, backup battery = baterie de rezervă,
-// password = parolă. Menu items and buttons use the noun form (Citire, Salvare, Anulare); messages
-// address the user formally. ON and OFF stay as they are. Ș and ț are written with the comma below.
+// delay = întârziere, impulse relay = releu de impuls, incoming / outgoing numbers = numere apelante /
+// numere apelate, credit = credit, sample question = text de interogare, SIM card = cartelă SIM,
+// backup battery = baterie de rezervă, password = parolă.
+// Menu items and buttons use the noun form (Citire, Salvare, Anulare); messages address the user
+// formally. ON and OFF stay as they are. Ș and ț are written with the comma below.
 
 #include "ui/lang/language_tables.h"
 
