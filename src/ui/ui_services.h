@@ -3,9 +3,10 @@
 // What the platform-free windows need of the platform besides their own controls: message boxes,
 // modal and child dialogs, file dialogs, the web browser and the close request. One instance per run,
 // implemented by each front end and by the fake host of the tests. Everything here is called on the
-// user-interface thread, except PostMessageBox.
+// user-interface thread, except PostToUiThread.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,9 +75,12 @@ class UiServices {
     // the message loop, not inside this call (PostMessage(WM_CLOSE)).
     virtual void PostCloseRequest(DialogHost& window) = 0;
 
-    // A message box requested by another thread. Safe to call from any thread; returns at once, and
-    // the user-interface thread shows the box (owned by the main window) in the order of the requests.
-    virtual void PostMessageBox(std::u16string text, std::u16string caption, MessageIcon icon) = 0;
+    // Work requested by another thread, such as the worker's "communication failed" message box:
+    // safe to call from any thread; returns at once, and the user-interface thread runs the tasks
+    // from its message loop in the order they were posted. Tasks still waiting when the main window
+    // has closed are dropped. (The task reads the catalogue on the user-interface thread, so a
+    // language switch never races with it.)
+    virtual void PostToUiThread(std::function<void()> task) = 0;
 };
 
 }  // namespace korvan
