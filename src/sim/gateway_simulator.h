@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/hid_device.h"
@@ -22,6 +23,7 @@ namespace korvan {
 
 inline constexpr std::size_t kGatewayImageSize = 12288;
 using GatewayImage = std::array<std::uint8_t, kGatewayImageSize>;
+inline constexpr std::size_t kFirmwareHeaderSize = 34;
 
 // Path under which the simulator's enumerator lists the gateway.
 inline constexpr const char* kSimulatorPath = "sim:korvan";
@@ -102,6 +104,8 @@ class GatewaySimulator {
     // An enumerator that lists this gateway while it is plugged in. It keeps the gateway alive.
     static std::unique_ptr<HidEnumerator> MakeEnumerator(std::shared_ptr<GatewaySimulator> gateway);
 
+    // How the system lists the gateway's interface.
+    HidInterfaceInfo Info() const;
     // Opens a new handle to the gateway (as the system would for its path).
     HidOpenResult Open();
 
@@ -118,7 +122,7 @@ class GatewaySimulator {
     std::optional<std::uint8_t> LastTavrelAction() const;
     // The firmware image (blocks * 4096 bytes) and 34-byte header of the last accepted upload.
     std::vector<std::uint8_t> Firmware() const;
-    std::array<std::uint8_t, 34> FirmwareHeader() const;
+    std::array<std::uint8_t, kFirmwareHeaderSize> FirmwareHeader() const;
     // Number of requests the gateway has received (every written report).
     std::uint64_t RequestsReceived() const;
 
@@ -126,6 +130,7 @@ class GatewaySimulator {
 
   private:
     std::shared_ptr<State> state_;
+    std::thread scheduler_;  // sends delayed reports
 };
 
 }  // namespace korvan

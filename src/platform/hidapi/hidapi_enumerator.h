@@ -12,4 +12,7 @@ namespace korvan {
 // by path. Opening reports kAccessDenied when the node exists but this user may not open it.
 std::unique_ptr<HidEnumerator> MakeHidapiEnumerator();
 
+// What a failed open means, from the system's error number (errno).
+HidOpenError ClassifyOpenFailure(int systemError);
+
 }  // namespace korvan
