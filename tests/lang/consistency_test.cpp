@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,13 +124,20 @@ const char* NameOf(Language language) {
     return kNames[static_cast<int>(language)];
 }
 
+}  // namespace
+
+// Test names and failure messages name the language.
+void PrintTo(Language language, std::ostream* out) {
+    *out << NameOf(language);
+}
+
+namespace {
+
 class Translation : public ::testing::TestWithParam<Language> {
   protected:
     void SetUp() override {
         table_ = LanguageTexts(GetParam());
-        if (table_.empty()) {
-            GTEST_SKIP() << NameOf(GetParam()) << " table not built yet";
-        }
+        ASSERT_FALSE(table_.empty()) << NameOf(GetParam()) << " has no texts";
         english_ = ById(EnglishTexts());
         texts_ = ById(table_);
     }
@@ -253,22 +261,29 @@ TEST_P(Translation, FixedRows) {
     EXPECT_EQ(texts_[OUT_CURRENCY], currency.at(GetParam()));
 }
 
-// A table copied from English and left untranslated shows up here: only designations, numbers, the
-// fixed rows and a few words such as "OK" may read the same.
-TEST_P(Translation, MostTextsDifferFromEnglish) {
-    if (GetParam() == Language::English) {
-        GTEST_SKIP() << "the reference itself";
-    }
-    std::size_t same = 0;
-    ForEachPair([&](u16string_view english, u16string_view text) { same += english == text ? 1 : 0; });
-    EXPECT_LT(same * 4, english_.size()) << same << " texts read as in English";
-}
-
 INSTANTIATE_TEST_SUITE_P(AllLanguages, Translation,
                          ::testing::Values(Language::English, Language::Czech, Language::Slovak,
                                            Language::Polish, Language::Romanian, Language::Russian,
                                            Language::Hungarian, Language::Spanish),
                          [](const ::testing::TestParamInfo<Language>& param) { return NameOf(param.param); });
+
+// A table copied from English and left untranslated shows up here: only designations, numbers, the
+// fixed rows and a few words such as "OK" may read the same.
+TEST(Translations, MostTextsDifferFromEnglish) {
+    const std::map<int, u16string_view> english = ById(EnglishTexts());
+    for (const LanguageInfo& info : kLanguages) {
+        if (info.language == Language::English) {
+            continue;
+        }
+        std::size_t same = 0;
+        for (const TextEntry& entry : LanguageTexts(info.language)) {
+            const auto it = english.find(entry.id);
+            same += (it != english.end() && it->second == u16string_view(entry.text)) ? 1 : 0;
+        }
+        EXPECT_LT(same * 4, english.size())
+            << NameOf(info.language) << ": " << same << " texts read as in English";
+    }
+}
 
 }  // namespace
 }  // namespace korvan

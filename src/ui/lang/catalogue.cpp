@@ -49,37 +49,22 @@ std::span<const TextEntry> LanguageTexts(Language language) {
     switch (language) {
         case Language::English:
             return EnglishTexts();
-#ifdef KORVAN_HAS_TEXTS_CS
         case Language::Czech:
             return CzechTexts();
-#endif
-#ifdef KORVAN_HAS_TEXTS_SK
         case Language::Slovak:
             return SlovakTexts();
-#endif
-#ifdef KORVAN_HAS_TEXTS_PL
         case Language::Polish:
             return PolishTexts();
-#endif
-#ifdef KORVAN_HAS_TEXTS_RO
         case Language::Romanian:
             return RomanianTexts();
-#endif
-#ifdef KORVAN_HAS_TEXTS_RU
         case Language::Russian:
             return RussianTexts();
-#endif
-#ifdef KORVAN_HAS_TEXTS_HU
         case Language::Hungarian:
             return HungarianTexts();
-#endif
-#ifdef KORVAN_HAS_TEXTS_ES
         case Language::Spanish:
             return SpanishTexts();
-#endif
-        default:
-            return {};
     }
+    return {};
 }
 
 std::optional<Language> LanguageFromSettingText(std::span<const std::uint8_t> bytes) {
