@@ -1,0 +1,166 @@
+#pragma once
+
+// The main window: the menu, the tab control with the ten pages, and the state every command shares.
+// It decides for each command whether the gateway must be present, of the right version and unlocked.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "link/discovery.h"
+#include "link/hid_device.h"
+#include "link/report_link.h"
+#include "model/config_image.h"
+#include "ui/clock.h"
+#include "ui/dialog_host.h"
+#include "ui/dialog_procedure.h"
+#include "ui/lang/catalogue.h"
+#include "ui/pages/page_table.h"
+#include "ui/ui_services.h"
+
+namespace korvan {
+
+class MainWindow;
+
+// The device commands of the menu (read and write the configuration, password change, version,
+// SIM card, diagnostics, firmware) and the password entry dialog. Without an implementation those
+// menu items do nothing.
+class DeviceCommands {
+  public:
+    virtual ~DeviceCommands() = default;
+    // One of kCmdReadDevice, kCmdWriteDevice, kCmdChangePassword, kCmdVersion, kCmdReplaceSim,
+    // kCmdDiagnostics, kCmdUpgradeFirmware.
+    virtual void Run(int commandId, MainWindow& window) = 0;
+    // The modal password entry dialog; sets SessionAuthorized when the gateway takes the password.
+    virtual void EnterPassword(MainWindow& window) = 0;
+};
+
+// The worker threads' "communication failed" message: posted to the user-interface thread and
+// shown there, owned by the main window while it is open.
+class LinkMessageBoxes : public LinkMessageSink {
+  public:
+    explicit LinkMessageBoxes(UiServices& services) : services_(services) {}
+    void ShowLinkMessage(LinkMessage message) override;
+    // User-interface thread only.
+    void SetOwner(DialogHost* owner) { owner_ = owner; }
+
+  private:
+    UiServices& services_;
+    DialogHost* owner_ = nullptr;
+};
+
+// Everything the main window works with besides the image. All of it outlives the main window.
+struct MainWindowEnvironment {
+    UiServices& services;
+    ReportLink& link;
+    HidEnumerator& enumerator;
+    const SystemLanguageProvider& systemLanguage;
+    const Clock& clock;
+    // The language setting file, read at start and written by the language dialog.
+    std::filesystem::path settingFile = kSettingFileName;
+    DeviceCommands* deviceCommands = nullptr;
+    LinkMessageBoxes* linkMessages = nullptr;
+    DiscoveryStreams discoveryStreams = {};
+    // Builds the page of a PageIndex; CreatePage unless a test supplies its own pages.
+    std::function<PageInstance(int pageIndex, PageContext& context)> pageFactory = CreatePage;
+};
+
+// PageBackgroundBrush: the colour of every page (white).
+inline constexpr std::uint32_t kPageBackgroundColour = 0xFFFFFF;
+
+class MainWindow : public DialogProcedure {
+  public:
+    MainWindow(MainWindowEnvironment& environment, ConfigImage& image);
+    ~MainWindow() override;
+
+    // OnInitMainWindow.
+    bool OnInit(DialogHost& host) override;
+    bool OnCommand(int controlId, int notifyCode) override;
+    // OnTabChanged on the tab control's selection change.
+    bool OnNotify(int controlId, int notifyCode) override;
+    // OnCloseRequest: asks "Close application?"; Yes ends the window with 0.
+    bool OnClose() override;
+    bool OnDeviceChange() override;
+    void OnDestroy() override;
+
+    // Destroys the visible page (which stores its record) and creates the page of `pageIndex`;
+    // an index outside 0..9 does nothing.
+    void ShowPage(int pageIndex);
+    void RefreshMenuTexts();
+    void RefreshTabTexts();
+
+    // StorePage and LoadPage of the visible page.
+    void StorePage(std::uint8_t record);
+    void LoadPage(std::uint8_t record);
+    // Before saving or writing: stores the visible record, shows it again, and validates the whole
+    // image. False, after the failing rule's message, when the image may not leave the tool.
+    bool StoreReloadAndValidate();
+    // After New or a read: shows the record selected in the page's record list from the image,
+    // without storing the page first.
+    void ReloadPage();
+
+    // Closes the held device and looks for the gateway afresh; shows "not connected" when it is absent
+    // (unless `warnIfAbsent` is false). True when the gateway is held.
+    bool ReopenGateway(bool warnIfAbsent = true);
+    // True when the session is unlocked, after asking for the password if needed.
+    bool PasswordGate();
+    // True when the gateway's version allows configuration transfer; otherwise shows the warning.
+    bool CheckDeviceVersion();
+
+    // A message box with the language caption, owned by this window.
+    MessageAnswer ShowMessage(TextId text, MessageIcon icon, MessageButtons buttons = MessageButtons::Ok);
+
+    // The File commands.
+    void NewConfiguration();
+    void ReadFromFile();
+    void SaveInFile();
+
+    void RunLanguageDialog();
+    // The language dialog's OK: remembers the language in the setting file, refills the catalogue,
+    // refreshes menu, title and tabs, and shows the visible page again with the same record.
+    void SwitchLanguage(Language language);
+
+    DialogHost* Host() const { return window_; }
+    UiServices& Services() const { return env_.services; }
+    ReportLink& Link() const { return env_.link; }
+    HidEnumerator& Enumerator() const { return env_.enumerator; }
+    ConfigImage& Image() const { return image_; }
+    int CurrentTab() const;
+    int VisiblePageIndex() const { return pageIndex_; }
+    Page* VisiblePage() const { return page_.page.get(); }
+    std::uint8_t SelectedRecord() const { return selectedRecord_; }
+
+  private:
+    // Looks for the gateway once and closes what it opened (start-up and device change); the held
+    // device is left alone.
+    ReopenResult ProbeGateway();
+    void ShowNotConnected(bool accessDenied);
+    void DestroyVisiblePage();
+
+    MainWindowEnvironment& env_;
+    ConfigImage& image_;
+    DialogHost* window_ = nullptr;
+    std::uint8_t selectedRecord_ = 0;  // SelectedRecord
+    PageContext pageContext_;
+    PageInstance page_;
+    DialogHost* pageHost_ = nullptr;
+    int pageIndex_ = -1;
+    // The name chosen in the last open-file dialog, offered again by the next one.
+    std::filesystem::path lastReadFile_;
+};
+
+// The language dialog (121): eight radio buttons; OK switches to the checked language.
+class LanguageDialog : public DialogProcedure {
+  public:
+    explicit LanguageDialog(MainWindow& mainWindow) : mainWindow_(mainWindow) {}
+    bool OnInit(DialogHost& host) override;
+    bool OnCommand(int controlId, int notifyCode) override;
+    bool OnClose() override;
+
+  private:
+    MainWindow& mainWindow_;
+    DialogHost* host_ = nullptr;
+};
+
+}  // namespace korvan

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "model/validation.h"
+#include "ui/lang/catalogue_ids.h"
+
+namespace korvan {
+
+// The catalogue message that tells the user which validation rule failed.
+TextId ValidationMessage(ValidationRule rule);
+
+}  // namespace korvan

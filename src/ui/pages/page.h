@@ -1,0 +1,85 @@
+#pragma once
+
+// The pattern every configuration page follows. A page shows one record of the image (pages 0 and 1:
+// their whole sections) and holds no data of its own: what is on screen reaches the image only through
+// Store, and Load shows what the image holds.
+
+#include <cstdint>
+#include <optional>
+
+#include "model/config_image.h"
+#include "model/fields.h"
+#include "ui/clock.h"
+#include "ui/dialog_host.h"
+#include "ui/dialog_procedure.h"
+
+namespace korvan {
+
+// The range of every time picker of a page: 0:00:01 to 1:00:00 of today (UTC).
+struct PageTimeRange {
+    TimeField lowest;
+    TimeField highest;
+};
+PageTimeRange MakePageTimeRange(const TimeField& nowUtc);
+
+// What all pages share; owned by the main window.
+struct PageContext {
+    ConfigImage& image;
+    // SelectedRecord: the index of the record a page with a record list shows.
+    std::uint8_t& selectedRecord;
+    const Clock& clock;
+    // PageBackgroundBrush: the colour of every page's background, 0xRRGGBB.
+    std::uint32_t backgroundColour = 0xFFFFFF;
+};
+
+// Keeps an edit's text 7-bit: the first character above code 127 is cut together with everything
+// after it, and the caret goes to the end.
+void TextFilter(DialogHost& host, int editId);
+
+class Page : public DialogProcedure {
+  public:
+    explicit Page(PageContext& context) : context_(context) {}
+
+    // WM_INITDIALOG: labels and lists, the time range, SelectedRecord 0 on pages with a record list,
+    // then the first record.
+    bool OnInit(DialogHost& host) final;
+    // Text filter, record change and the page's enabling rules.
+    bool OnCommand(int controlId, int notifyCode) final;
+    // The shown record goes into the image before the controls disappear.
+    void OnDestroy() final;
+    std::optional<std::uint32_t> BackgroundColour() const final { return context_.backgroundColour; }
+
+    // StorePage: copies the controls into record `record` of the page's section; a page without a
+    // record list stores all its records and ignores `record`.
+    virtual void Store(std::uint8_t record) = 0;
+    // LoadPage: selects `record` in the record list, fills every control from the image and applies
+    // the enabling rules. Showing may rewrite fields of the image (time fields are normalised).
+    void Load(std::uint8_t record);
+
+    virtual bool HasRecordList() const { return false; }
+    // The record a reload shows: the record list's selection, 0 on pages without one.
+    std::uint8_t RecordListSelection() const;
+
+  protected:
+    // Labels from the catalogue and the items of the lists, before the first record is shown.
+    virtual void InitControls() {}
+    // Fills the controls from record `record` and applies the enabling rules.
+    virtual void Show(std::uint8_t record) = 0;
+    // A command from one of the page's own controls (enabling rules); true when handled.
+    virtual bool OnControlCommand(int /*controlId*/, int /*notifyCode*/) { return false; }
+    // Whether typing into the page's edits runs TextFilter.
+    virtual bool FiltersText() const { return true; }
+
+    DialogHost& Host() const { return *host_; }
+    ConfigImage& Image() const { return context_.image; }
+    const PageTimeRange& TimeRange() const { return timeRange_; }
+
+  private:
+    void ChangeRecord();
+
+    PageContext& context_;
+    DialogHost* host_ = nullptr;
+    PageTimeRange timeRange_{};
+};
+
+}  // namespace korvan

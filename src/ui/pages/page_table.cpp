@@ -1,0 +1,27 @@
+#include "ui/pages/page_table.h"
+
+#include "ui/pages/number_pages.h"
+
+namespace korvan {
+
+PageInstance CreatePage(int pageIndex, PageContext& context) {
+    if (pageIndex < 0 || pageIndex >= kPageCount) {
+        return {};
+    }
+    PageInstance instance;
+    instance.layout = FindDialogTemplate(kPageTable[static_cast<std::size_t>(pageIndex)].dialogId);
+    switch (pageIndex) {
+        case 0:
+            instance.page = std::make_unique<IncomingNumbersPage>(context);
+            break;
+        case 1:
+            instance.page = std::make_unique<OutgoingNumbersPage>(context);
+            break;
+        default:
+            instance.page = std::make_unique<FramePage>(context);
+            break;
+    }
+    return instance;
+}
+
+}  // namespace korvan
