@@ -216,7 +216,7 @@ TEST_F(LinkFixture, StaleReplyIsDiscardedByTheNextCommand) {
     reopened->Deliver(InputReport(6, {'q', 'u', 'e'}));
     const Report diagnostics = Request(8, {1});
     const Report answer = InputReport(8, {0x9F, 10, 20});
-    reopened->Expect(diagnostics, {answer});
+    reopened->Expect(diagnostics);
     link.SetDevice(reopened->Handle());
     EXPECT_TRUE(device->Closed());
     link.FlushInput();
@@ -224,6 +224,8 @@ TEST_F(LinkFixture, StaleReplyIsDiscardedByTheNextCommand) {
     link.StartRequest();
     ASSERT_TRUE(link.WaitSent(kGuard));
     link.RequestReply();
+    EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange)) << "a stale report was taken as the answer";
+    reopened->Deliver(answer);
     ASSERT_TRUE(link.WaitReply(kGuard));
     EXPECT_EQ(link.Rx(), answer);
 }
@@ -235,18 +237,22 @@ TEST_F(LinkFixture, ReadEndingOnAClosedHandleAfterTheNextStartRequestIsIgnored) 
 
     auto reopened = std::make_shared<ScriptedDevice>();
     const Report request = Request(6);
-    const Report answer = InputReport(6, {'n', 'e', 'w'});
-    reopened->Expect(request, {answer});
+    reopened->Expect(request);
     link.SetDevice(reopened->Handle());
     link.StartRequest();
     ASSERT_TRUE(link.WaitSent(kGuard));
     link.RequestReply();  // latched: the reader is still inside the old handle's read
     device->ReleaseRead();
 
+    ASSERT_TRUE(reopened->WaitReadsStarted(1));  // the stale read has ended
+    EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange)) << "the stale report was taken as the answer";
+    EXPECT_EQ(link.ResponseCode(), 0);
+    EXPECT_EQ(link.Rx(), Report{});
+
+    const Report answer = InputReport(6, {'n', 'e', 'w'});
+    reopened->Deliver(answer);
     ASSERT_TRUE(link.WaitReply(kGuard));
     EXPECT_EQ(link.Rx(), answer);
-    EXPECT_EQ(link.ResponseCode(), 6);
-    EXPECT_EQ(link.Activity().readsEnded, 2u);  // the stale read ended, and was not taken
 }
 
 TEST_F(LinkFixture, StopEndsTransfersInProgressAndJoinsTheWorkers) {
