@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/deps.sh [core] [qt] [windows]   (no argument: core and qt)
+# Usage: scripts/deps.sh [core] [qt] [windows] [icon]   (no argument: core and qt)
 set -euo pipefail
 
 groups=("$@")
@@ -11,8 +11,9 @@ for g in "${groups[@]}"; do
   case "$g" in
     core) want+=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev) ;;
     qt) want+=(qt6-base-dev fonts-dejavu-core xvfb xauth imagemagick) ;;
-    windows) want+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 xvfb xauth imagemagick) ;;
-    *) echo "deps.sh: unknown group '$g' (use core, qt, windows)" >&2; exit 2 ;;
+    icon) want+=(imagemagick libmagickcore-6.q16-6-extra) ;;  # SVG reading, to render the icon PNGs
+    windows) want+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine xvfb xauth imagemagick googletest) ;;
+    *) echo "deps.sh: unknown group '$g' (use core, qt, windows, icon)" >&2; exit 2 ;;
   esac
 done
 

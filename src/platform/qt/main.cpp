@@ -1,0 +1,70 @@
+// The tool on Linux: Qt Widgets for the windows, hidapi for the gateway, or the built-in simulator
+// when KORVAN_SIMULATOR is set.
+
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "link/hid_device.h"
+#include "platform/hidapi/hidapi_enumerator.h"
+#include "platform/qt/device_watcher.h"
+#include "platform/qt/qt_resources.h"
+#include "platform/qt/qt_ui_services.h"
+#include "sim/simulator_environment.h"
+#include "ui/application.h"
+#include "ui/lang/locale_language.h"
+#include "ui/templates/templates.h"
+
+namespace {
+
+bool HasVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvan;
+
+    // Without a display Qt would abort with a message about plugins; say plainly what is missing.
+    if (!HasVariable("DISPLAY") && !HasVariable("WAYLAND_DISPLAY") && !HasVariable("QT_QPA_PLATFORM")) {
+        std::cerr << "korvan: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                     "Start it from a desktop session, or under a virtual display, for example:\n"
+                     "  xvfb-run -a korvan\n";
+        return 1;
+    }
+
+    const SimulatorSetting simulator = SimulatorSettingFromEnvironment();
+    if (!simulator.error.empty()) {
+        std::cerr << "korvan: " << kSimulatorVariable << ": " << simulator.error << '\n';
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvan"));
+    QApplication::setDesktopFileName(QStringLiteral("korvan"));
+    QApplication::setWindowIcon(IconResource(kMainIconId));
+    for (int i = 1; i < argc; ++i) {
+        // Qt has taken its own options out of argv; the tool itself takes none.
+        std::cerr << "korvan: ignoring argument '" << argv[i] << "' (the tool takes no arguments)\n";
+    }
+
+    std::unique_ptr<HidEnumerator> enumerator =
+        simulator.enabled ? MakeSimulatorEnumerator(simulator.options) : MakeHidapiEnumerator();
+    if (simulator.enabled) {
+        std::cerr << "korvan: using the simulated gateway (" << kSimulatorVariable << " is set)\n";
+    }
+
+    QtUiServices services(FindMenuTemplate);
+    // The simulated gateway never comes or goes with /dev.
+    std::unique_ptr<DeviceWatcher> devices;
+    if (!simulator.enabled) {
+        devices = std::make_unique<DeviceWatcher>(QStringLiteral("/dev"),
+                                                  [&services] { services.BroadcastDeviceChange(); });
+    }
+
+    const LocaleLanguageProvider systemLanguage;
+    return RunKorvan(services, *enumerator, systemLanguage);
+}

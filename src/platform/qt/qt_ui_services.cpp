@@ -1,0 +1,367 @@
+#include "platform/qt/qt_ui_services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "platform/qt/qt_dialog_host.h"
+#include "platform/qt/qt_widgets.h"
+
+namespace korvan {
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QtUiServices::QtUiServices(MenuLookup menus)
+    : menus_(std::move(menus)), receiver_(std::make_unique<QObject>()) {
+    // Windows end only through their procedures; hiding the last one must not end the event loops.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+QtUiServices::~QtUiServices() {
+    // Posted work dies with the receiver.
+    receiver_.reset();
+    while (!hosts_.empty()) {
+        // Destroy the newest top-level window first; CloseDialog takes its pages along.
+        auto it =
+            std::find_if(hosts_.rbegin(), hosts_.rend(), [](const Entry& e) { return e.parent == nullptr; });
+        if (it == hosts_.rend()) {
+            it = hosts_.rbegin();
+        }
+        QtDialogHost* host = it->host.get();
+        if (host->IsChild()) {
+            DestroyChildDialog(host);
+        } else {
+            CloseDialog(host);
+        }
+    }
+    retired_.clear();
+}
+
+// ---------------------------------------------------------------- hosts
+
+QtDialogHost* QtUiServices::Register(std::unique_ptr<QtDialogHost> host, QtDialogHost* parent) {
+    QtDialogHost* raw = host.get();
+    hosts_.push_back(Entry{std::move(host), nextSerial_++, parent});
+    return raw;
+}
+
+QtDialogHost* QtUiServices::HostOf(const DialogHost* host) const {
+    for (const Entry& entry : hosts_) {
+        if (entry.host.get() == host) {
+            return entry.host.get();
+        }
+    }
+    return nullptr;
+}
+
+QtDialogHost* QtUiServices::MainWindow() const {
+    for (const Entry& entry : hosts_) {
+        if (entry.parent == nullptr && !entry.host->IsChild() && entry.host->Owner() == nullptr &&
+            !entry.host->Destroyed()) {
+            return entry.host.get();
+        }
+    }
+    return nullptr;
+}
+
+const MenuTemplate* QtUiServices::FindMenu(int menuResourceId) const {
+    return menus_ ? menus_(menuResourceId) : nullptr;
+}
+
+void QtUiServices::Retire(QtDialogHost* host) {
+    const auto it =
+        std::find_if(hosts_.begin(), hosts_.end(), [host](const Entry& e) { return e.host.get() == host; });
+    if (it == hosts_.end()) {
+        return;
+    }
+    std::unique_ptr<QtDialogHost> owned = std::move(it->host);
+    hosts_.erase(it);
+    if (owned->Dispatching()) {
+        // Its procedure is still on the stack (it destroyed its own window): delete it afterwards.
+        retired_.push_back(std::move(owned));
+        QTimer::singleShot(0, receiver_.get(), [this] { DeleteRetired(); });
+    }
+}
+
+void QtUiServices::DeleteRetired() {
+    std::vector<std::unique_ptr<QtDialogHost>> keep;
+    for (auto& host : retired_) {
+        if (host->Dispatching()) {
+            keep.push_back(std::move(host));
+        }
+    }
+    retired_ = std::move(keep);
+    if (!retired_.empty()) {
+        QTimer::singleShot(0, receiver_.get(), [this] { DeleteRetired(); });
+    }
+}
+
+QtDialogHost* QtUiServices::OpenDialog(DialogHost* owner, const DialogTemplate& dialog,
+                                       DialogProcedure& procedure) {
+    QtDialogHost* ownerHost = HostOf(owner);
+    if (ownerHost != nullptr && ownerHost->IsChild()) {
+        // A page owns nothing: its dialogs belong to the window around it.
+        for (const Entry& entry : hosts_) {
+            if (entry.host.get() == ownerHost) {
+                ownerHost = entry.parent;
+                break;
+            }
+        }
+    }
+    QtDialogHost* host =
+        Register(std::make_unique<QtDialogHost>(*this, dialog, procedure, ownerHost, nullptr), nullptr);
+    host->Initialise();
+    return host;
+}
+
+void QtUiServices::CloseDialog(QtDialogHost* host) {
+    if (HostOf(host) == nullptr) {
+        return;
+    }
+    const bool mainWindow = host == MainWindow();
+    host->Destroy();
+    if (mainWindow) {
+        DropPostedTasks();
+    }
+    // Pages still alive go after their window's OnDestroy, newest first.
+    for (auto it = hosts_.rbegin(); it != hosts_.rend();) {
+        if (it->parent == host) {
+            QtDialogHost* page = it->host.get();
+            DestroyChildDialog(page);
+            it = hosts_.rbegin();
+        } else {
+            ++it;
+        }
+    }
+    Retire(host);
+}
+
+int QtUiServices::RunModalDialog(DialogHost* owner, const DialogTemplate& dialog,
+                                 DialogProcedure& procedure) {
+    QtDialogHost* host = OpenDialog(owner, dialog, procedure);
+    host->RunModalLoop();
+    const int result = host->Result();
+    CloseDialog(host);
+    return result;
+}
+
+DialogHost* QtUiServices::CreateChildDialog(DialogHost& parent, int tabControlId,
+                                            const DialogTemplate& dialog, DialogProcedure& procedure) {
+    QtDialogHost* parentHost = HostOf(&parent);
+    if (parentHost == nullptr) {
+        return nullptr;
+    }
+    TabFrame* frame = parentHost->TabControl(tabControlId);
+    if (frame == nullptr) {
+        return nullptr;
+    }
+    QtDialogHost* host =
+        Register(std::make_unique<QtDialogHost>(*this, dialog, procedure, parentHost, frame), parentHost);
+    host->Initialise();
+    return host;
+}
+
+void QtUiServices::DestroyChildDialog(DialogHost* child) {
+    QtDialogHost* host = HostOf(child);
+    if (host == nullptr) {
+        return;
+    }
+    host->Destroy();
+    Retire(host);
+}
+
+void QtUiServices::BroadcastDeviceChange() {
+    std::vector<QtDialogHost*> windows;
+    for (const Entry& entry : hosts_) {
+        if (!entry.host->IsChild() && !entry.host->Destroyed()) {
+            windows.push_back(entry.host.get());
+        }
+    }
+    for (QtDialogHost* window : windows) {
+        // A window may have gone while an earlier one handled the notice.
+        if (HostOf(window) != nullptr) {
+            window->DeliverDeviceChange();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- message boxes
+
+QWidget* QtUiServices::ParentWidget(DialogHost* owner) const {
+    const QtDialogHost* host = HostOf(owner);
+    return host == nullptr || host->Window() == nullptr ? nullptr : host->Window()->window();
+}
+
+MessageAnswer QtUiServices::ShowMessageBox(DialogHost* owner, std::u16string_view text,
+                                           std::u16string_view caption, MessageIcon icon,
+                                           MessageButtons buttons) {
+    QMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::NoButton,
+                    ParentWidget(owner));
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setObjectName(QStringLiteral("messageBox"));
+    if (buttons == MessageButtons::YesNoDefaultNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+    }
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    const QMessageBox::StandardButton answer =
+        clicked == nullptr ? QMessageBox::NoButton
+                           : box.standardButton(const_cast<QAbstractButton*>(clicked));
+    switch (answer) {
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        case QMessageBox::Ok:
+            return MessageAnswer::Ok;
+        default:
+            break;
+    }
+    // Closed without a button: the default (or cancel) button's answer.
+    return buttons == MessageButtons::YesNoDefaultNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+void QtUiServices::PostToUiThread(std::function<void()> task) {
+    // Any thread. The queue keeps the order; the queued call wakes the user-interface thread, which
+    // runs what is waiting then.
+    {
+        const std::lock_guard<std::mutex> lock(postedMutex_);
+        postedTasks_.push_back(std::move(task));
+    }
+    QMetaObject::invokeMethod(
+        receiver_.get(), [this] { RunPostedTasks(); }, Qt::QueuedConnection);
+}
+
+void QtUiServices::RunPostedTasks() {
+    // A task that opens a message box runs a nested event loop; the tasks behind it wait for the
+    // outer call, so one box follows the other instead of opening on top of it.
+    if (runningPostedTasks_) {
+        return;
+    }
+    runningPostedTasks_ = true;
+    for (;;) {
+        std::function<void()> task;
+        {
+            const std::lock_guard<std::mutex> lock(postedMutex_);
+            if (postedTasks_.empty()) {
+                break;
+            }
+            task = std::move(postedTasks_.front());
+            postedTasks_.pop_front();
+        }
+        // Tasks belong to the main window's run: without it they are dropped.
+        if (MainWindow() != nullptr) {
+            task();
+        }
+    }
+    runningPostedTasks_ = false;
+}
+
+void QtUiServices::DropPostedTasks() {
+    const std::lock_guard<std::mutex> lock(postedMutex_);
+    postedTasks_.clear();
+}
+
+// ---------------------------------------------------------------- files, web, close
+
+std::optional<std::filesystem::path> QtUiServices::ChooseFile(DialogHost* owner,
+                                                              const FileDialogOptions& options, bool save) {
+    QFileDialog dialog(ParentWidget(owner));
+    dialog.setObjectName(save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(!save && options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const QString pattern = ToQString(options.filterPattern);
+    const QString description = ToQString(options.filterDescription);
+    if (!pattern.isEmpty()) {
+        dialog.setNameFilter(description.isEmpty() || description == pattern
+                                 ? pattern
+                                 : QStringLiteral("%1 (%2)").arg(description, pattern));
+    }
+    dialog.setDefaultSuffix(ToQString(options.defaultExtension));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && options.promptOverwrite));
+    if (!options.initialName.empty()) {
+        dialog.selectFile(QFile::decodeName(options.initialName.string().c_str()));
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) {
+        return std::nullopt;
+    }
+    const QByteArray encoded = QFile::encodeName(files.front());
+    return std::filesystem::path(std::string(encoded.constData(), static_cast<std::size_t>(encoded.size())));
+}
+
+std::optional<std::filesystem::path> QtUiServices::ChooseOpenFile(DialogHost* owner,
+                                                                  const FileDialogOptions& options) {
+    return ChooseFile(owner, options, false);
+}
+
+std::optional<std::filesystem::path> QtUiServices::ChooseSaveFile(DialogHost* owner,
+                                                                  const FileDialogOptions& options) {
+    return ChooseFile(owner, options, true);
+}
+
+void QtUiServices::OpenWebAddress(std::u16string_view address) {
+    QDesktopServices::openUrl(QUrl(ToQString(address), QUrl::TolerantMode));
+}
+
+void QtUiServices::PostCloseRequest(DialogHost& window) {
+    std::uint64_t serial = 0;
+    for (const Entry& entry : hosts_) {
+        if (entry.host.get() == &window) {
+            serial = entry.serial;
+        }
+    }
+    if (serial == 0) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        receiver_.get(),
+        [this, serial] {
+            // The window may have been destroyed before the request was taken.
+            for (const Entry& entry : hosts_) {
+                if (entry.serial == serial) {
+                    entry.host->HandleCloseBox();
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace korvan

@@ -1,0 +1,139 @@
+#include "platform/qt/qt_widgets.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QToolButton>
+#include <algorithm>
+
+namespace korvan {
+
+DialogWindow::DialogWindow(QWidget* parent) : QDialog(parent) {}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+    // The procedure decides; it ends the dialog itself when it wants to close.
+    event->ignore();
+    if (onCloseBox) {
+        onCloseBox();
+    }
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (onEscape) {
+            onEscape();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+namespace {
+
+// Narrow tab padding: the tool's tab texts carry a blank on each side already, and all ten pages'
+// tabs should fit side by side, as they do on Windows. Scroll arrows appear only when they still
+// do not.
+class CompactTabStyle final : public QProxyStyle {
+  public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_TabBarTabHSpace) {
+            return std::min(QProxyStyle::pixelMetric(metric, option, widget), 2);
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+TabFrame::TabFrame(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
+    auto* tabStyle = new CompactTabStyle;
+    tabStyle->setParent(bar_);
+    bar_->setStyle(tabStyle);
+    bar_->setDrawBase(false);
+    bar_->setExpanding(false);
+    bar_->setUsesScrollButtons(true);
+    bar_->setElideMode(Qt::ElideNone);
+    bar_->setObjectName(QStringLiteral("tabBar"));
+}
+
+int TabFrame::BarHeight() const {
+    return bar_->sizeHint().height();
+}
+
+void TabFrame::PlacePage(QWidget* page, QPoint offset) {
+    const int top = std::max(offset.y(), BarHeight());
+    page->move(offset.x(), top);
+    const int neededWidth = offset.x() + page->width() + 2;
+    const int neededHeight = top + page->height() + 2;
+    if (neededWidth > width() || neededHeight > height()) {
+        resize(std::max(width(), neededWidth), std::max(height(), neededHeight));
+    }
+}
+
+void TabFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    bar_->setGeometry(0, 0, width(), BarHeight());
+}
+
+void TabFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    const int overlap = style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this);
+    const int top = std::max(0, BarHeight() - overlap);
+    option.rect = QRect(0, top, width(), height() - top);
+    option.shape = QTabBar::RoundedNorth;
+    option.tabBarSize = bar_->sizeHint();
+    option.tabBarRect = bar_->geometry();
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, &painter, this);
+}
+
+UpDownControl::UpDownControl(QWidget* parent)
+    : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    for (QToolButton* button : {up_, down_}) {
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    QObject::connect(up_, &QToolButton::clicked, this, [this] {
+        if (onStep) {
+            onStep(+1);
+        }
+    });
+    QObject::connect(down_, &QToolButton::clicked, this, [this] {
+        if (onStep) {
+            onStep(-1);
+        }
+    });
+}
+
+void UpDownControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int half = height() / 2;
+    up_->setGeometry(0, 0, width(), half);
+    down_->setGeometry(0, half, width(), height() - half);
+}
+
+EditValidator::EditValidator(bool digitsOnly, bool upperCase, QObject* parent)
+    : QValidator(parent), digitsOnly_(digitsOnly), upperCase_(upperCase) {}
+
+QValidator::State EditValidator::validate(QString& input, int&) const {
+    if (digitsOnly_) {
+        for (const QChar c : input) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                return Invalid;
+            }
+        }
+    }
+    if (upperCase_) {
+        input = input.toUpper();
+    }
+    return Acceptable;
+}
+
+}  // namespace korvan

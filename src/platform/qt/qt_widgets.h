@@ -1,0 +1,77 @@
+#pragma once
+
+// The few widgets the dialog host needs beyond Qt's own: the window of a top-level dialog, which
+// hands its close box and Escape key to the dialog procedure; the tab control, a tab bar over a
+// panel that holds the visible page; and the up-down control that steps the number in its buddy edit.
+
+#include <QDialog>
+#include <QTabBar>
+#include <QValidator>
+#include <QWidget>
+#include <functional>
+
+class QToolButton;
+
+namespace korvan {
+
+class DialogWindow final : public QDialog {
+  public:
+    explicit DialogWindow(QWidget* parent);
+
+    // The close box of the title bar (WM_CLOSE).
+    std::function<void()> onCloseBox;
+    // The Escape key (IDCANCEL).
+    std::function<void()> onEscape;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TabFrame final : public QWidget {
+  public:
+    explicit TabFrame(QWidget* parent);
+
+    QTabBar* Bar() const { return bar_; }
+    // Places a page at `offset` from the frame's top left corner, but never over the tabs; the frame
+    // grows when the page would not fit inside it.
+    void PlacePage(QWidget* page, QPoint offset);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    int BarHeight() const;
+
+    QTabBar* bar_;
+};
+
+class UpDownControl final : public QWidget {
+  public:
+    explicit UpDownControl(QWidget* parent);
+
+    // Called with +1 or -1 when the user presses an arrow.
+    std::function<void(int)> onStep;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
+// What an edit accepts as typed: only digits (ES_NUMBER), and letters turned to capitals
+// (ES_UPPERCASE). Text set from code does not pass through it.
+class EditValidator final : public QValidator {
+  public:
+    EditValidator(bool digitsOnly, bool upperCase, QObject* parent);
+    State validate(QString& input, int& position) const override;
+
+  private:
+    bool digitsOnly_;
+    bool upperCase_;
+};
+
+}  // namespace korvan

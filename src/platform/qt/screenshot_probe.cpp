@@ -1,0 +1,144 @@
+// Renders the main window, started as the tool starts it but over the simulated gateway, with each
+// requested page to a PNG file. Used by scripts/screenshots.sh on the offscreen platform.
+//
+//   korvan_screenshots <output folder> [language code ...]     codes: en cs sk pl ro ru hu es
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <array>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/qt_dialog_host.h"
+#include "platform/qt/qt_ui_services.h"
+#include "platform/qt/qt_widgets.h"
+#include "sim/simulator_environment.h"
+#include "ui/application.h"
+#include "ui/lang/catalogue.h"
+#include "ui/lang/locale_language.h"
+#include "ui/templates/templates.h"
+
+namespace {
+
+using namespace korvan;
+
+// Short codes in the order of kLanguages.
+constexpr std::array<const char*, kLanguageCount> kCodes = {"en", "cs", "sk", "pl", "ro", "ru", "hu", "es"};
+
+std::optional<Language> LanguageOfCode(const std::string& code) {
+    for (std::size_t i = 0; i < kCodes.size(); ++i) {
+        if (code == kCodes[i]) {
+            return kLanguages[i].language;
+        }
+    }
+    return std::nullopt;
+}
+
+const char* CodeOf(Language language) {
+    return kCodes[static_cast<std::size_t>(language)];
+}
+
+// Answers the "Close application?" question with Yes once it is open.
+void AnswerCloseQuestion() {
+    QTimer::singleShot(10, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            AnswerCloseQuestion();
+            return;
+        }
+        box->button(QMessageBox::Yes)->click();
+    });
+}
+
+bool Save(QWidget* window, const QString& path) {
+    const bool saved = window->grab().save(path, "PNG");
+    std::cout << (saved ? "wrote " : "could not write ") << path.toStdString() << '\n';
+    return saved;
+}
+
+// Runs the tool in one language and saves pages 0 and 1. False when a picture could not be made.
+bool Shoot(Language language, const QDir& output, const QString& settingFolder) {
+    const QString settingPath = settingFolder + QStringLiteral("/korvan.ini");
+    {
+        QFile setting(settingPath);
+        const std::vector<std::uint8_t> bytes = SettingFileBytes(language);
+        if (!setting.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            setting.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size())) {
+            std::cerr << "korvan_screenshots: cannot write " << settingPath.toStdString() << '\n';
+            return false;
+        }
+    }
+
+    SimulatorSetting simulator = ParseSimulatorSetting("1");
+    std::unique_ptr<HidEnumerator> enumerator = MakeSimulatorEnumerator(simulator.options);
+    QtUiServices services(FindMenuTemplate);
+    const LocaleLanguageProvider systemLanguage;
+    KorvanOptions options;
+    options.settingFile = QFile::encodeName(settingPath).toStdString();
+
+    bool ok = false;
+    QTimer::singleShot(0, [&] {
+        QtDialogHost* main = services.MainWindow();
+        TabFrame* tabs = main != nullptr ? main->TabControl(kTabControlId) : nullptr;
+        if (tabs != nullptr) {
+            const QString code = QString::fromLatin1(CodeOf(language));
+            ok = Save(main->Window(), output.filePath(QStringLiteral("main-page0-%1.png").arg(code)));
+            tabs->Bar()->setCurrentIndex(1);  // as the user's click: the page changes
+            QApplication::processEvents();
+            ok = Save(main->Window(), output.filePath(QStringLiteral("main-page1-%1.png").arg(code))) && ok;
+            main->HandleCloseBox();  // answered by AnswerCloseQuestion
+        }
+    });
+    AnswerCloseQuestion();
+    RunKorvan(services, *enumerator, systemLanguage, options);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::cerr << "usage: korvan_screenshots <output folder> [language code ...]\n"
+                     "codes: en cs sk pl ro ru hu es (default: en)\n";
+        return 2;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    if (!output.exists() && !QDir().mkpath(output.path())) {
+        std::cerr << "korvan_screenshots: cannot create " << argv[1] << '\n';
+        return 1;
+    }
+    std::vector<korvan::Language> languages;
+    for (int i = 2; i < argc; ++i) {
+        const std::optional<korvan::Language> language = LanguageOfCode(argv[i]);
+        if (!language) {
+            std::cerr << "korvan_screenshots: unknown language code '" << argv[i]
+                      << "' (use en cs sk pl ro ru hu es)\n";
+            return 2;
+        }
+        languages.push_back(*language);
+    }
+    if (languages.empty()) {
+        languages.push_back(korvan::Language::English);
+    }
+    QTemporaryDir settingFolder;
+    if (!settingFolder.isValid()) {
+        std::cerr << "korvan_screenshots: cannot create a temporary folder\n";
+        return 1;
+    }
+    for (const korvan::Language language : languages) {
+        if (!Shoot(language, output, settingFolder.path())) {
+            return 1;
+        }
+    }
+    return 0;
+}
