@@ -1,0 +1,738 @@
+#include "fake_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ui/templates/templates.h"
+#include "ui/text_convert.h"
+
+namespace korvan {
+
+namespace {
+
+std::string Describe(int resourceId, int id) {
+    return "dialog " + std::to_string(resourceId) + ", control " + std::to_string(id);
+}
+
+bool IsButtonKind(ControlClass kind) {
+    return kind == ControlClass::CheckBox || kind == ControlClass::RadioButton ||
+           kind == ControlClass::PushButton || kind == ControlClass::DefPushButton;
+}
+
+bool IsListKind(ControlClass kind) {
+    return kind == ControlClass::ComboDropDownList || kind == ControlClass::ListBox;
+}
+
+}  // namespace
+
+// ---- FakeDialog: state
+
+FakeDialog::FakeDialog(FakeHost& fake, const DialogTemplate& layout, DialogProcedure& procedure,
+                       FakeDialog* parent)
+    : fake_(fake), layout_(layout), procedure_(procedure), parent_(parent), title_(layout.title) {
+    for (const ControlTemplate& c : layout.controls) {
+        FakeControl control;
+        control.layout = &c;
+        control.text = std::u16string(c.text);
+        control.enabled = !c.Has(kInitiallyDisabled);
+        control.visible = !c.Has(kInitiallyHidden);
+        if (c.id == -1) {
+            anonymous_.push_back(control);
+        } else {
+            EXPECT_TRUE(controls_.emplace(c.id, control).second)
+                << "duplicate " << Describe(layout.resourceId, c.id);
+        }
+    }
+}
+
+FakeControl* FakeDialog::Find(int id) {
+    const auto it = controls_.find(id);
+    if (it == controls_.end()) {
+        ADD_FAILURE() << "no such control: " << Describe(layout_.resourceId, id);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+const FakeControl* FakeDialog::Find(int id) const {
+    return const_cast<FakeDialog*>(this)->Find(id);
+}
+
+bool FakeDialog::HasControl(int id) const {
+    return controls_.count(id) != 0;
+}
+
+const FakeControl& FakeDialog::Control(int id) const {
+    static const ControlTemplate kNone{};
+    static const FakeControl kMissing = [] {
+        FakeControl missing;
+        missing.layout = &kNone;
+        return missing;
+    }();
+    const FakeControl* control = Find(id);
+    return control != nullptr ? *control : kMissing;
+}
+
+void FakeDialog::EndDialog(int result) {
+    ended_ = true;
+    result_ = result;
+}
+
+bool FakeDialog::SendCommand(int controlId, int notifyCode) {
+    return procedure_.OnCommand(controlId, notifyCode);
+}
+
+void FakeDialog::SetTimer(int timerId, unsigned milliseconds) {
+    timers_[timerId] = Timer{milliseconds, fake_.now_ + milliseconds};
+}
+
+void FakeDialog::KillTimer(int timerId) {
+    timers_.erase(timerId);
+}
+
+void FakeDialog::SetMenu(int menuResourceId) {
+    const MenuTemplate* menu = FindMenuTemplate(menuResourceId);
+    if (menu == nullptr) {
+        ADD_FAILURE() << "no menu " << menuResourceId;
+        return;
+    }
+    menuId_ = menuResourceId;
+    menuPopups_.clear();
+    menuItems_.clear();
+    for (const MenuPopupTemplate& popup : menu->popups) {
+        menuPopups_.emplace_back(popup.text);
+        for (const MenuItemTemplate& item : popup.items) {
+            menuItems_[item.commandId] = std::u16string(item.text);
+        }
+    }
+}
+
+void FakeDialog::SetMenuPopupText(int position, std::u16string_view text) {
+    if (position < 0 || static_cast<std::size_t>(position) >= menuPopups_.size()) {
+        ADD_FAILURE() << "no menu pop-up at position " << position;
+        return;
+    }
+    menuPopups_[static_cast<std::size_t>(position)] = text;
+}
+
+void FakeDialog::SetMenuItemText(int commandId, std::u16string_view text) {
+    const auto it = menuItems_.find(commandId);
+    if (it == menuItems_.end()) {
+        ADD_FAILURE() << "no menu item " << commandId;
+        return;
+    }
+    it->second = text;
+}
+
+std::u16string FakeDialog::MenuPopupText(int position) const {
+    return position >= 0 && static_cast<std::size_t>(position) < menuPopups_.size()
+               ? menuPopups_[static_cast<std::size_t>(position)]
+               : std::u16string();
+}
+
+std::u16string FakeDialog::MenuItemText(int commandId) const {
+    const auto it = menuItems_.find(commandId);
+    return it != menuItems_.end() ? it->second : std::u16string();
+}
+
+void FakeDialog::SetItemText(int id, std::u16string_view text) {
+    if (FakeControl* c = Find(id)) {
+        c->text = text;
+        c->caret = 0;  // as WM_SETTEXT leaves an edit's caret
+    }
+}
+
+std::u16string FakeDialog::ItemText(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr ? c->text : std::u16string();
+}
+
+void FakeDialog::SetItemText8(int id, std::string_view text) {
+    SetItemText(id, Utf16FromLatin1(text));
+}
+
+std::string FakeDialog::ItemText8(int id) const {
+    return Latin1FromUtf16(ItemText(id));
+}
+
+void FakeDialog::MoveCaretToEnd(int id) {
+    if (FakeControl* c = Find(id)) {
+        c->caret = c->text.size();
+    }
+}
+
+void FakeDialog::SetFocus(int id) {
+    if (Find(id) != nullptr) {
+        focus_ = id;
+    }
+}
+
+void FakeDialog::SetCheck(int id, bool checked) {
+    if (FakeControl* c = Find(id)) {
+        c->checked = checked;
+    }
+}
+
+bool FakeDialog::IsChecked(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr && c->checked;
+}
+
+void FakeDialog::Enable(int id, bool enabled) {
+    if (FakeControl* c = Find(id)) {
+        c->enabled = enabled;
+    }
+}
+
+bool FakeDialog::IsEnabled(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr && c->enabled;
+}
+
+void FakeDialog::Show(int id, bool visible) {
+    if (FakeControl* c = Find(id)) {
+        c->visible = visible;
+    }
+}
+
+bool FakeDialog::IsVisible(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr && c->visible;
+}
+
+void FakeDialog::ClearItems(int id) {
+    if (FakeControl* c = Find(id)) {
+        c->items.clear();
+        c->selection = kNoSelection;
+    }
+}
+
+int FakeDialog::AddItem(int id, std::u16string_view text) {
+    FakeControl* c = Find(id);
+    if (c == nullptr) {
+        return kNoSelection;
+    }
+    EXPECT_TRUE(IsListKind(c->Kind())) << "items added to " << Describe(layout_.resourceId, id);
+    c->items.push_back({std::u16string(text), 0});
+    return static_cast<int>(c->items.size()) - 1;
+}
+
+int FakeDialog::ItemCount(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr ? static_cast<int>(c->items.size()) : 0;
+}
+
+std::u16string FakeDialog::ItemString(int id, int index) const {
+    const FakeControl* c = Find(id);
+    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) {
+        return {};
+    }
+    return c->items[static_cast<std::size_t>(index)].text;
+}
+
+void FakeDialog::SetItemData(int id, int index, std::intptr_t data) {
+    FakeControl* c = Find(id);
+    if (c != nullptr && index >= 0 && index < static_cast<int>(c->items.size())) {
+        c->items[static_cast<std::size_t>(index)].data = data;
+    }
+}
+
+std::intptr_t FakeDialog::ItemData(int id, int index) const {
+    const FakeControl* c = Find(id);
+    if (c == nullptr || index < 0 || index >= static_cast<int>(c->items.size())) {
+        return 0;
+    }
+    return c->items[static_cast<std::size_t>(index)].data;
+}
+
+void FakeDialog::SetSelection(int id, int index) {
+    if (FakeControl* c = Find(id)) {
+        c->selection = index >= 0 && index < static_cast<int>(c->items.size()) ? index : kNoSelection;
+    }
+}
+
+int FakeDialog::Selection(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr ? c->selection : kNoSelection;
+}
+
+void FakeDialog::InsertTab(int id, int index, std::u16string_view text) {
+    FakeControl* c = Find(id);
+    if (c == nullptr) {
+        return;
+    }
+    const std::size_t at = std::min(static_cast<std::size_t>(std::max(index, 0)), c->tabs.size());
+    c->tabs.insert(c->tabs.begin() + static_cast<std::ptrdiff_t>(at), std::u16string(text));
+}
+
+void FakeDialog::SetTabText(int id, int index, std::u16string_view text) {
+    FakeControl* c = Find(id);
+    if (c != nullptr && index >= 0 && index < static_cast<int>(c->tabs.size())) {
+        c->tabs[static_cast<std::size_t>(index)] = text;
+    } else {
+        ADD_FAILURE() << "no tab " << index << " in " << Describe(layout_.resourceId, id);
+    }
+}
+
+std::u16string FakeDialog::TabText(int id, int index) const {
+    const FakeControl* c = Find(id);
+    if (c == nullptr || index < 0 || index >= static_cast<int>(c->tabs.size())) {
+        return {};
+    }
+    return c->tabs[static_cast<std::size_t>(index)];
+}
+
+int FakeDialog::TabCount(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr ? static_cast<int>(c->tabs.size()) : 0;
+}
+
+int FakeDialog::TabSelection(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr ? c->tabSelection : 0;
+}
+
+void FakeDialog::SetTime(int id, const TimeField& value) {
+    if (FakeControl* c = Find(id)) {
+        c->time = value;
+    }
+}
+
+TimeField FakeDialog::Time(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr ? c->time : TimeField{};
+}
+
+void FakeDialog::SetTimeRange(int id, const TimeField& lowest, const TimeField& highest) {
+    if (FakeControl* c = Find(id)) {
+        c->timeRange = std::make_pair(lowest, highest);
+    }
+}
+
+void FakeDialog::SetUpDownRange(int id, int lowest, int highest) {
+    if (FakeControl* c = Find(id)) {
+        c->upDownLowest = lowest;
+        c->upDownHighest = highest;
+    }
+}
+
+void FakeDialog::SetUpDownValue(int id, int value) {
+    if (FakeControl* c = Find(id)) {
+        c->upDownValue = std::clamp(value, std::min(c->upDownLowest, c->upDownHighest),
+                                    std::max(c->upDownLowest, c->upDownHighest));
+    }
+}
+
+int FakeDialog::UpDownValue(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr ? c->upDownValue : 0;
+}
+
+void FakeDialog::SetProgressRange(int id, int lowest, int highest) {
+    if (FakeControl* c = Find(id)) {
+        c->progressLowest = lowest;
+        c->progressHighest = highest;
+    }
+}
+
+void FakeDialog::SetProgress(int id, int position) {
+    if (FakeControl* c = Find(id)) {
+        c->progress = position;
+    }
+}
+
+// ---- FakeDialog: the scripted user
+
+FakeControl* FakeDialog::Reachable(int id, const char* action) {
+    if (ended_ || !fake_.IsOpen(this)) {
+        ADD_FAILURE() << action << " in a closed window: " << Describe(layout_.resourceId, id);
+        return nullptr;
+    }
+    FakeControl* c = Find(id);
+    if (c == nullptr) {
+        return nullptr;
+    }
+    if (!c->enabled || !c->visible) {
+        ADD_FAILURE() << action << " on a " << (c->enabled ? "hidden" : "disabled")
+                      << " control: " << Describe(layout_.resourceId, id);
+        return nullptr;
+    }
+    return c;
+}
+
+void FakeDialog::Click(int id) {
+    FakeControl* c = Reachable(id, "click");
+    if (c == nullptr) {
+        return;
+    }
+    if (!IsButtonKind(c->Kind())) {
+        ADD_FAILURE() << "click on a control that is no button: " << Describe(layout_.resourceId, id);
+        return;
+    }
+    if (c->Kind() == ControlClass::CheckBox) {
+        c->checked = !c->checked;
+    } else if (c->Kind() == ControlClass::RadioButton) {
+        // The group runs from the nearest control with the group style before it to the next one.
+        const auto& all = layout_.controls;
+        std::size_t at = 0;
+        while (at < all.size() && all[at].id != id) {
+            ++at;
+        }
+        std::size_t first = at;
+        while (first > 0 && !all[first].Has(kGroupStart)) {
+            --first;
+        }
+        std::size_t last = at + 1;
+        while (last < all.size() && !all[last].Has(kGroupStart)) {
+            ++last;
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            if (all[i].kind == ControlClass::RadioButton && all[i].id != -1) {
+                controls_[all[i].id].checked = false;
+            }
+        }
+        c->checked = true;
+    }
+    procedure_.OnCommand(id, kBnClicked);
+}
+
+void FakeDialog::Select(int id, int index) {
+    FakeControl* c = Reachable(id, "select");
+    if (c == nullptr) {
+        return;
+    }
+    if (!IsListKind(c->Kind()) || index < 0 || index >= static_cast<int>(c->items.size())) {
+        ADD_FAILURE() << "cannot select item " << index << " of " << Describe(layout_.resourceId, id);
+        return;
+    }
+    c->selection = index;
+    procedure_.OnCommand(id, c->Kind() == ControlClass::ListBox ? kLbnSelChange : kCbnSelChange);
+}
+
+void FakeDialog::InsertAtCaret(FakeControl& control, std::u16string_view text) {
+    const std::size_t at = std::min(control.caret, control.text.size());
+    control.text.insert(at, text);
+    control.caret = at + text.size();
+}
+
+void FakeDialog::Type(int id, std::u16string_view text) {
+    for (char16_t typed : text) {
+        FakeControl* c = Reachable(id, "type");
+        if (c == nullptr) {
+            return;
+        }
+        if (c->Kind() != ControlClass::Edit || c->layout->Has(kReadOnly)) {
+            ADD_FAILURE() << "typing into a control that takes no typing: "
+                          << Describe(layout_.resourceId, id);
+            return;
+        }
+        char16_t ch = typed;
+        if (c->layout->Has(kDigitsOnly) && (ch < u'0' || ch > u'9')) {
+            continue;  // the edit refuses the key
+        }
+        if (c->layout->Has(kUpperCase) && ch >= u'a' && ch <= u'z') {
+            ch = static_cast<char16_t>(ch - u'a' + u'A');
+        }
+        InsertAtCaret(*c, std::u16string_view(&ch, 1));
+        procedure_.OnCommand(id, kEnUpdate);
+    }
+}
+
+void FakeDialog::Paste(int id, std::u16string_view text) {
+    FakeControl* c = Reachable(id, "paste");
+    if (c == nullptr) {
+        return;
+    }
+    if (c->Kind() != ControlClass::Edit || c->layout->Has(kReadOnly)) {
+        ADD_FAILURE() << "pasting into a control that takes no typing: " << Describe(layout_.resourceId, id);
+        return;
+    }
+    if (c->layout->Has(kDigitsOnly) &&
+        std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch < u'0' || ch > u'9'; })) {
+        return;  // a digits-only edit refuses the whole paste
+    }
+    InsertAtCaret(*c, text);
+    procedure_.OnCommand(id, kEnUpdate);
+}
+
+void FakeDialog::ReplaceText(int id, std::u16string_view text) {
+    FakeControl* c = Reachable(id, "replace text");
+    if (c == nullptr) {
+        return;
+    }
+    if (c->Kind() != ControlClass::Edit || c->layout->Has(kReadOnly)) {
+        ADD_FAILURE() << "replacing the text of a control that takes no typing: "
+                      << Describe(layout_.resourceId, id);
+        return;
+    }
+    if (c->layout->Has(kDigitsOnly) &&
+        std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch < u'0' || ch > u'9'; })) {
+        return;  // refused: the text stays as it was
+    }
+    c->text = text;
+    c->caret = c->text.size();
+    procedure_.OnCommand(id, kEnUpdate);
+}
+
+void FakeDialog::PlaceCaret(int id, std::size_t position) {
+    if (FakeControl* c = Reachable(id, "place the caret")) {
+        c->caret = std::min(position, c->text.size());
+    }
+}
+
+void FakeDialog::SelectTab(int id, int index) {
+    FakeControl* c = Reachable(id, "select a tab");
+    if (c == nullptr) {
+        return;
+    }
+    if (c->Kind() != ControlClass::Tab || index < 0 || index >= static_cast<int>(c->tabs.size())) {
+        ADD_FAILURE() << "cannot select tab " << index << " of " << Describe(layout_.resourceId, id);
+        return;
+    }
+    c->tabSelection = index;
+    procedure_.OnNotify(id, kTcnSelChange);
+}
+
+void FakeDialog::ChooseMenu(int commandId) {
+    if (ended_ || !fake_.IsOpen(this)) {
+        ADD_FAILURE() << "menu command in a closed window";
+        return;
+    }
+    if (menuItems_.count(commandId) == 0) {
+        ADD_FAILURE() << "no menu item " << commandId << " in dialog " << layout_.resourceId;
+        return;
+    }
+    procedure_.OnCommand(commandId, kMenuCommand);
+}
+
+void FakeDialog::PressCloseBox() {
+    if (ended_ || !fake_.IsOpen(this)) {
+        ADD_FAILURE() << "close box of a closed window";
+        return;
+    }
+    if (!procedure_.OnClose()) {
+        procedure_.OnCommand(kIdCancel, kBnClicked);
+    }
+}
+
+void FakeDialog::DeviceChange() {
+    procedure_.OnDeviceChange();
+}
+
+// ---- FakeHost
+
+void FakeHost::OnModalDialog(int resourceId, std::function<void(FakeDialog&)> script) {
+    modalScripts_.emplace_back(resourceId, std::move(script));
+}
+
+FakeDialog& FakeHost::Create(const DialogTemplate& layout, DialogProcedure& procedure, FakeDialog* parent) {
+    windows_.push_back(std::make_unique<FakeDialog>(*this, layout, procedure, parent));
+    FakeDialog& window = *windows_.back();
+    window.serial_ = ++created_;
+    procedure.OnInit(window);
+    return window;
+}
+
+bool FakeHost::IsOpen(const FakeDialog* window) const {
+    return std::any_of(windows_.begin(), windows_.end(), [&](const auto& w) { return w.get() == window; });
+}
+
+FakeDialog& FakeHost::OpenWindow(const DialogTemplate& layout, DialogProcedure& procedure) {
+    return Create(layout, procedure, nullptr);
+}
+
+void FakeHost::DestroyWindow(FakeDialog& window) {
+    if (!IsOpen(&window)) {
+        ADD_FAILURE() << "destroying a window that is not open";
+        return;
+    }
+    window.procedure_.OnDestroy();
+    // Children still open go after their parent's OnDestroy, newest first.
+    std::vector<FakeDialog*> children;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if ((*it)->parent_ == &window) {
+            children.push_back(it->get());
+        }
+    }
+    for (FakeDialog* child : children) {
+        if (IsOpen(child)) {
+            DestroyWindow(*child);
+        }
+    }
+    closeRequests_.erase(std::remove(closeRequests_.begin(), closeRequests_.end(), &window),
+                         closeRequests_.end());
+    windows_.remove_if([&](const auto& w) { return w.get() == &window; });
+}
+
+FakeDialog* FakeHost::FindWindow(int resourceId) const {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if ((*it)->ResourceId() == resourceId) {
+            return it->get();
+        }
+    }
+    return nullptr;
+}
+
+void FakeHost::RunMessageLoop() {
+    while (true) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> lock(postedMutex_);
+            if (!posted_.empty()) {
+                task = std::move(posted_.front());
+                posted_.pop_front();
+            }
+        }
+        if (task) {
+            task();
+            continue;
+        }
+        if (closeRequests_.empty()) {
+            return;
+        }
+        FakeDialog* window = closeRequests_.front();
+        closeRequests_.erase(closeRequests_.begin());
+        if (IsOpen(window) && !window->Ended()) {
+            window->PressCloseBox();
+        }
+    }
+}
+
+void FakeHost::AdvanceClock(unsigned milliseconds) {
+    const std::uint64_t target = now_ + milliseconds;
+    while (true) {
+        FakeDialog* next = nullptr;
+        int nextTimer = 0;
+        std::uint64_t due = target + 1;
+        for (const auto& window : windows_) {
+            for (const auto& [id, timer] : window->timers_) {
+                if (timer.due < due) {
+                    due = timer.due;
+                    next = window.get();
+                    nextTimer = id;
+                }
+            }
+        }
+        if (next == nullptr) {
+            break;
+        }
+        now_ = due;
+        FakeDialog::Timer& timer = next->timers_[nextTimer];
+        timer.due = due + std::max(timer.period, 1u);
+        next->procedure_.OnTimer(nextTimer);
+    }
+    now_ = target;
+}
+
+MessageAnswer FakeHost::ShowMessageBox(DialogHost* owner, std::u16string_view text,
+                                       std::u16string_view caption, MessageIcon icon,
+                                       MessageButtons buttons) {
+    messageBoxes_.push_back(MessageBoxRecord{std::u16string(text), std::u16string(caption), icon, buttons,
+                                             owner != nullptr ? owner->ResourceId() : 0});
+    const MessageAnswer byDefault = buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
+    if (answers_.empty()) {
+        return byDefault;
+    }
+    const MessageAnswer answer = answers_.front();
+    answers_.pop_front();
+    const bool fits = buttons == MessageButtons::Ok
+                          ? answer == MessageAnswer::Ok
+                          : (answer == MessageAnswer::Yes || answer == MessageAnswer::No);
+    EXPECT_TRUE(fits) << "the scripted answer is not a button of this message box";
+    return fits ? answer : byDefault;
+}
+
+int FakeHost::RunModalDialog(DialogHost* owner, const DialogTemplate& dialog, DialogProcedure& procedure) {
+    modalRuns_.push_back(dialog.resourceId);
+    FakeDialog* ownerWindow = nullptr;
+    for (const auto& w : windows_) {
+        if (w.get() == owner) {
+            ownerWindow = w.get();
+        }
+    }
+    FakeDialog& window = Create(dialog, procedure, ownerWindow);
+    if (modalScripts_.empty() || modalScripts_.front().first != dialog.resourceId) {
+        ADD_FAILURE() << "modal dialog " << dialog.resourceId << " opened without a script";
+    } else {
+        auto script = std::move(modalScripts_.front().second);
+        modalScripts_.pop_front();
+        if (!window.Ended()) {
+            script(window);
+        }
+    }
+    if (!window.Ended()) {
+        ADD_FAILURE() << "modal dialog " << dialog.resourceId << " was left open";
+        window.EndDialog(kIdCancel);
+    }
+    const int result = window.Result();
+    DestroyWindow(window);
+    return result;
+}
+
+DialogHost* FakeHost::CreateChildDialog(DialogHost& parent, int tabControlId, const DialogTemplate& dialog,
+                                        DialogProcedure& procedure) {
+    FakeDialog* parentWindow = nullptr;
+    for (const auto& w : windows_) {
+        if (w.get() == &parent) {
+            parentWindow = w.get();
+        }
+    }
+    if (parentWindow == nullptr || !parentWindow->HasControl(tabControlId) ||
+        parentWindow->Control(tabControlId).Kind() != ControlClass::Tab) {
+        ADD_FAILURE() << "child dialog " << dialog.resourceId << " needs an open parent with tab control "
+                      << tabControlId;
+        return nullptr;
+    }
+    EXPECT_TRUE(dialog.Has(kDialogChild)) << "dialog " << dialog.resourceId << " is not a child dialog";
+    return &Create(dialog, procedure, parentWindow);
+}
+
+void FakeHost::DestroyChildDialog(DialogHost* child) {
+    for (const auto& w : windows_) {
+        if (w.get() == child) {
+            DestroyWindow(*w);
+            return;
+        }
+    }
+    ADD_FAILURE() << "destroying a child dialog that is not open";
+}
+
+std::optional<std::filesystem::path> FakeHost::NextFile(DialogHost* owner, const FileDialogOptions& options,
+                                                        bool save) {
+    fileDialogs_.push_back(FileDialogRecord{save, options, owner != nullptr ? owner->ResourceId() : 0});
+    if (files_.empty()) {
+        ADD_FAILURE() << "a file dialog opened without a scripted answer";
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> path = std::move(files_.front());
+    files_.pop_front();
+    return path;
+}
+
+std::optional<std::filesystem::path> FakeHost::ChooseOpenFile(DialogHost* owner,
+                                                              const FileDialogOptions& options) {
+    return NextFile(owner, options, false);
+}
+
+std::optional<std::filesystem::path> FakeHost::ChooseSaveFile(DialogHost* owner,
+                                                              const FileDialogOptions& options) {
+    return NextFile(owner, options, true);
+}
+
+void FakeHost::PostCloseRequest(DialogHost& window) {
+    for (const auto& w : windows_) {
+        if (w.get() == &window) {
+            closeRequests_.push_back(w.get());
+            return;
+        }
+    }
+    ADD_FAILURE() << "close request for a window that is not open";
+}
+
+void FakeHost::PostToUiThread(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    posted_.push_back(std::move(task));
+}
+
+}  // namespace korvan
