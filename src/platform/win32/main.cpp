@@ -1,0 +1,44 @@
+// The Windows entry point: registers the common controls, picks the HID back end (the simulated
+// gateway when KORVAN_SIMULATOR asks for it) and runs the tool.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/win32/setupapi_hid_enumerator.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_ui_services.h"
+#include "platform/win32/windows_language_provider.h"
+#include "sim/simulator_environment.h"
+#include "ui/application.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
+    using namespace korvan;
+
+    // The list view, tree view, bar, tab, up-down, progress, hot-key and animate classes, and the
+    // date and time picker that the pages with times use.
+    INITCOMMONCONTROLSEX classes{};
+    classes.dwSize = sizeof classes;
+    classes.dwICC = 0xFF | ICC_DATE_CLASSES;
+    InitCommonControlsEx(&classes);
+
+    const WindowsLanguageProvider systemLanguage;
+    InstallSystemLanguageProvider(&systemLanguage);
+
+    const SimulatorSetting simulator = SimulatorSettingFromEnvironment();
+    if (!simulator.error.empty()) {
+        const std::wstring text = L"KORVAN_SIMULATOR: " + WideFromUtf8(simulator.error);
+        MessageBoxW(nullptr, text.c_str(), L"Korvan", MB_ICONERROR | MB_OK);
+        return 2;
+    }
+    const std::unique_ptr<HidEnumerator> enumerator =
+        simulator.enabled ? MakeSimulatorEnumerator(simulator.options) : MakeSetupApiHidEnumerator();
+
+    Win32UiServices services(instance);
+    const int result = RunKorvan(services, *enumerator, systemLanguage);
+    InstallSystemLanguageProvider(nullptr);
+    return result;
+}

@@ -1,0 +1,529 @@
+#include "platform/win32/win32_dialog_host.h"
+
+#include <commctrl.h>
+
+#include <array>
+#include <vector>
+
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_ui_services.h"
+#include "ui/templates/templates.h"
+
+namespace korvan {
+namespace {
+
+std::u16string WindowText(HWND window) {
+    if (window == nullptr) {
+        return {};
+    }
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return ToU16(text);
+}
+
+SYSTEMTIME ToSystemTime(const TimeField& t) {
+    SYSTEMTIME s{};
+    s.wYear = t.year;
+    s.wMonth = t.month;
+    s.wDayOfWeek = t.dayOfWeek;
+    s.wDay = t.day;
+    s.wHour = t.hour;
+    s.wMinute = t.minute;
+    s.wSecond = t.second;
+    s.wMilliseconds = t.milliseconds;
+    return s;
+}
+
+TimeField ToTimeField(const SYSTEMTIME& s) {
+    return TimeField{s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
+}
+
+}  // namespace
+
+// ---- The dialog procedure
+
+INT_PTR CALLBACK Win32DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* creation = reinterpret_cast<const Win32DialogCreation*>(lParam);
+        auto* host = new Win32DialogHost(window, *creation);
+        SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(host));
+        if (creation->topLevel && creation->services != nullptr) {
+            creation->services->SetMainWindow(window);
+        }
+        return host->Procedure().OnInit(*host) ? TRUE : FALSE;
+    }
+    Win32DialogHost* host = Win32DialogHost::Of(window);
+    if (host == nullptr) {
+        return FALSE;  // messages before WM_INITDIALOG and after WM_NCDESTROY
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, DWLP_USER, 0);
+        delete host;
+        return FALSE;
+    }
+    return host->HandleMessage(message, wParam, lParam);
+}
+
+INT_PTR Win32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            // A control's notification caused by a change from code is not a user action.
+            if (lParam != 0 && quiet_ > 0) {
+                return TRUE;
+            }
+            return procedure_.OnCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+        }
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            bool handled = true;
+            if (quiet_ == 0) {
+                handled =
+                    procedure_.OnNotify(static_cast<int>(header->idFrom), static_cast<int>(header->code));
+            }
+            // The notification's own result stays 0: no change the control asks about is refused.
+            SetWindowLongPtrW(window_, DWLP_MSGRESULT, 0);
+            return handled ? TRUE : FALSE;
+        }
+        case WM_TIMER:
+            procedure_.OnTimer(static_cast<int>(wParam));
+            return TRUE;
+        case WM_CLOSE:
+            // FALSE lets the default handling send IDCANCEL, as the procedure contract says.
+            return procedure_.OnClose() ? TRUE : FALSE;
+        case WM_DEVICECHANGE:
+            if (procedure_.OnDeviceChange()) {
+                SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORSTATIC: {
+            const std::optional<std::uint32_t> colour = procedure_.BackgroundColour();
+            if (!colour) {
+                return FALSE;
+            }
+            const COLORREF rgb = RGB((*colour >> 16) & 0xFF, (*colour >> 8) & 0xFF, *colour & 0xFF);
+            SetBkColor(reinterpret_cast<HDC>(wParam), rgb);
+            return reinterpret_cast<INT_PTR>(BackgroundBrush(*colour));
+        }
+        case WM_DESTROY:
+            procedure_.OnDestroy();
+            if (topLevel_ && services_ != nullptr) {
+                services_->SetMainWindow(nullptr);
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+// ---- Construction
+
+Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creation)
+    : window_(window),
+      dialog_(*creation.dialog),
+      procedure_(*creation.procedure),
+      services_(creation.services),
+      instance_(creation.instance),
+      topLevel_(creation.topLevel) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    clientSize_ = {client.right - client.left, client.bottom - client.top};
+}
+
+Win32DialogHost::~Win32DialogHost() {
+    if (brush_ != nullptr) {
+        DeleteObject(brush_);
+    }
+}
+
+Win32DialogHost* Win32DialogHost::Of(HWND window) {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<Win32DialogHost*>(GetWindowLongPtrW(window, DWLP_USER));
+}
+
+HWND Win32DialogHost::WindowOf(const DialogHost* host) {
+    const auto* win32 = dynamic_cast<const Win32DialogHost*>(host);
+    return win32 != nullptr ? win32->window_ : nullptr;
+}
+
+HWND Win32DialogHost::Item(int id) const {
+    return GetDlgItem(window_, id);
+}
+
+bool Win32DialogHost::IsListBox(int id) const {
+    if (const ControlTemplate* c = dialog_.Find(id)) {
+        return c->kind == ControlClass::ListBox;
+    }
+    wchar_t name[32] = {};
+    GetClassNameW(Item(id), name, 32);
+    return lstrcmpiW(name, L"ListBox") == 0;
+}
+
+HBRUSH Win32DialogHost::BackgroundBrush(std::uint32_t colour) {
+    if (brush_ == nullptr || brushColour_ != colour) {
+        if (brush_ != nullptr) {
+            DeleteObject(brush_);
+        }
+        brush_ = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+        brushColour_ = colour;
+    }
+    return brush_;
+}
+
+// ---- Window
+
+void Win32DialogHost::SetTitle(std::u16string_view title) {
+    SetWindowTextW(window_, ToWide(title).c_str());
+}
+
+std::u16string Win32DialogHost::Title() const {
+    return WindowText(window_);
+}
+
+void Win32DialogHost::EndDialog(int result) {
+    ::EndDialog(window_, result);
+}
+
+bool Win32DialogHost::SendCommand(int controlId, int notifyCode) {
+    return procedure_.OnCommand(controlId, notifyCode);
+}
+
+void Win32DialogHost::SetTimer(int timerId, unsigned milliseconds) {
+    ::SetTimer(window_, static_cast<UINT_PTR>(timerId), milliseconds, nullptr);
+}
+
+void Win32DialogHost::KillTimer(int timerId) {
+    ::KillTimer(window_, static_cast<UINT_PTR>(timerId));
+}
+
+void Win32DialogHost::SetIcon(int iconId) {
+    const auto load = [&](int metricX, int metricY) {
+        return static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
+                                             GetSystemMetrics(metricX), GetSystemMetrics(metricY),
+                                             LR_SHARED));
+    };
+    if (HICON big = load(SM_CXICON, SM_CYICON)) {
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    }
+    if (HICON small = load(SM_CXSMICON, SM_CYSMICON)) {
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    }
+}
+
+// ---- Menu bar
+
+void Win32DialogHost::SetMenu(int menuResourceId) {
+    const MenuTemplate* menu = FindMenuTemplate(menuResourceId);
+    if (menu == nullptr) {
+        return;
+    }
+    HMENU bar = CreateMenu();
+    for (const MenuPopupTemplate& popup : menu->popups) {
+        HMENU items = CreatePopupMenu();
+        for (const MenuItemTemplate& item : popup.items) {
+            AppendMenuW(items, MF_STRING, static_cast<UINT_PTR>(item.commandId), ToWide(item.text).c_str());
+        }
+        AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(items), ToWide(popup.text).c_str());
+    }
+    HMENU previous = ::GetMenu(window_);
+    ::SetMenu(window_, bar);
+    if (previous != nullptr) {
+        DestroyMenu(previous);
+    }
+    menu_ = bar;
+    KeepClientSize();
+}
+
+void Win32DialogHost::SetMenuPopupText(int position, std::u16string_view text) {
+    if (menu_ == nullptr) {
+        return;
+    }
+    std::wstring wide = ToWide(text);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = wide.data();
+    info.cch = static_cast<UINT>(wide.size());
+    SetMenuItemInfoW(menu_, static_cast<UINT>(position), TRUE, &info);
+    DrawMenuBar(window_);
+    KeepClientSize();
+}
+
+void Win32DialogHost::SetMenuItemText(int commandId, std::u16string_view text) {
+    if (menu_ == nullptr) {
+        return;
+    }
+    std::wstring wide = ToWide(text);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = wide.data();
+    info.cch = static_cast<UINT>(wide.size());
+    SetMenuItemInfoW(menu_, static_cast<UINT>(commandId), FALSE, &info);
+}
+
+void Win32DialogHost::KeepClientSize() {
+    // Two passes: a menu bar that wraps onto another line after the first change is caught by the second.
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT client{};
+        GetClientRect(window_, &client);
+        const LONG dx = clientSize_.cx - (client.right - client.left);
+        const LONG dy = clientSize_.cy - (client.bottom - client.top);
+        if (dx == 0 && dy == 0) {
+            return;
+        }
+        RECT frame{};
+        GetWindowRect(window_, &frame);
+        SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+// ---- Texts
+
+void Win32DialogHost::SetItemText(int id, std::u16string_view text) {
+    Quiet quiet(*this);
+    SetDlgItemTextW(window_, id, ToWide(text).c_str());
+}
+
+std::u16string Win32DialogHost::ItemText(int id) const {
+    return WindowText(Item(id));
+}
+
+void Win32DialogHost::SetItemText8(int id, std::string_view text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (char c : text) {
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    }
+    Quiet quiet(*this);
+    SetDlgItemTextW(window_, id, wide.c_str());
+}
+
+std::string Win32DialogHost::ItemText8(int id) const {
+    const std::u16string wide = ItemText(id);
+    std::string text;
+    text.reserve(wide.size());
+    for (char16_t c : wide) {
+        text.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+    }
+    return text;
+}
+
+void Win32DialogHost::MoveCaretToEnd(int id) {
+    HWND edit = Item(id);
+    if (edit == nullptr) {
+        return;
+    }
+    const WPARAM end = static_cast<WPARAM>(GetWindowTextLengthW(edit));
+    Quiet quiet(*this);
+    SendMessageW(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+void Win32DialogHost::SetFocus(int id) {
+    if (HWND control = Item(id)) {
+        SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    }
+}
+
+// ---- Buttons, enable and show
+
+void Win32DialogHost::SetCheck(int id, bool checked) {
+    Quiet quiet(*this);
+    CheckDlgButton(window_, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool Win32DialogHost::IsChecked(int id) const {
+    return IsDlgButtonChecked(window_, id) == BST_CHECKED;
+}
+
+void Win32DialogHost::Enable(int id, bool enabled) {
+    if (HWND control = Item(id)) {
+        EnableWindow(control, enabled ? TRUE : FALSE);
+    }
+}
+
+bool Win32DialogHost::IsEnabled(int id) const {
+    HWND control = Item(id);
+    return control != nullptr && IsWindowEnabled(control) != FALSE;
+}
+
+void Win32DialogHost::Show(int id, bool visible) {
+    if (HWND control = Item(id)) {
+        ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
+    }
+}
+
+bool Win32DialogHost::IsVisible(int id) const {
+    HWND control = Item(id);
+    // The control's own flag: a control on a page that is not shown still counts as visible.
+    return control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// ---- Lists
+
+void Win32DialogHost::ClearItems(int id) {
+    Quiet quiet(*this);
+    SendDlgItemMessageW(window_, id, IsListBox(id) ? LB_RESETCONTENT : CB_RESETCONTENT, 0, 0);
+}
+
+int Win32DialogHost::AddItem(int id, std::u16string_view text) {
+    const std::wstring wide = ToWide(text);
+    Quiet quiet(*this);
+    const LRESULT at = SendDlgItemMessageW(window_, id, IsListBox(id) ? LB_ADDSTRING : CB_ADDSTRING, 0,
+                                           reinterpret_cast<LPARAM>(wide.c_str()));
+    return at < 0 ? kNoSelection : static_cast<int>(at);
+}
+
+int Win32DialogHost::ItemCount(int id) const {
+    const LRESULT count = SendDlgItemMessageW(window_, id, IsListBox(id) ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+    return count < 0 ? 0 : static_cast<int>(count);
+}
+
+std::u16string Win32DialogHost::ItemString(int id, int index) const {
+    const bool list = IsListBox(id);
+    const LRESULT length = SendDlgItemMessageW(window_, id, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN,
+                                               static_cast<WPARAM>(index), 0);
+    if (length < 0) {
+        return {};
+    }
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendDlgItemMessageW(window_, id, list ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(index),
+                            reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+    return ToU16(text);
+}
+
+void Win32DialogHost::SetItemData(int id, int index, std::intptr_t data) {
+    SendDlgItemMessageW(window_, id, IsListBox(id) ? LB_SETITEMDATA : CB_SETITEMDATA,
+                        static_cast<WPARAM>(index), static_cast<LPARAM>(data));
+}
+
+std::intptr_t Win32DialogHost::ItemData(int id, int index) const {
+    return static_cast<std::intptr_t>(SendDlgItemMessageW(
+        window_, id, IsListBox(id) ? LB_GETITEMDATA : CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
+void Win32DialogHost::SetSelection(int id, int index) {
+    if (index < 0 || index >= ItemCount(id)) {
+        index = -1;
+    }
+    Quiet quiet(*this);
+    SendDlgItemMessageW(window_, id, IsListBox(id) ? LB_SETCURSEL : CB_SETCURSEL, static_cast<WPARAM>(index),
+                        0);
+}
+
+int Win32DialogHost::Selection(int id) const {
+    const LRESULT at = SendDlgItemMessageW(window_, id, IsListBox(id) ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
+    return at < 0 ? kNoSelection : static_cast<int>(at);
+}
+
+// ---- Tab control
+
+void Win32DialogHost::InsertTab(int id, int index, std::u16string_view text) {
+    std::wstring wide = ToWide(text);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = wide.data();
+    Quiet quiet(*this);
+    SendDlgItemMessageW(window_, id, TCM_INSERTITEMW, static_cast<WPARAM>(index),
+                        reinterpret_cast<LPARAM>(&item));
+}
+
+void Win32DialogHost::SetTabText(int id, int index, std::u16string_view text) {
+    std::wstring wide = ToWide(text);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = wide.data();
+    Quiet quiet(*this);
+    SendDlgItemMessageW(window_, id, TCM_SETITEMW, static_cast<WPARAM>(index),
+                        reinterpret_cast<LPARAM>(&item));
+}
+
+std::u16string Win32DialogHost::TabText(int id, int index) const {
+    std::array<wchar_t, 256> buffer{};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = buffer.data();
+    item.cchTextMax = static_cast<int>(buffer.size());
+    if (SendDlgItemMessageW(window_, id, TCM_GETITEMW, static_cast<WPARAM>(index),
+                            reinterpret_cast<LPARAM>(&item)) == FALSE) {
+        return {};
+    }
+    // The control may answer with a pointer of its own instead of filling the buffer.
+    return item.pszText != nullptr ? ToU16(item.pszText) : std::u16string();
+}
+
+int Win32DialogHost::TabCount(int id) const {
+    return static_cast<int>(SendDlgItemMessageW(window_, id, TCM_GETITEMCOUNT, 0, 0));
+}
+
+int Win32DialogHost::TabSelection(int id) const {
+    const LRESULT at = SendDlgItemMessageW(window_, id, TCM_GETCURSEL, 0, 0);
+    return at < 0 ? kNoSelection : static_cast<int>(at);
+}
+
+// ---- Time pickers
+
+void Win32DialogHost::SetTime(int id, const TimeField& value) {
+    SYSTEMTIME time = ToSystemTime(value);
+    Quiet quiet(*this);
+    SendDlgItemMessageW(window_, id, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+}
+
+TimeField Win32DialogHost::Time(int id) const {
+    SYSTEMTIME time{};
+    if (SendDlgItemMessageW(window_, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time)) !=
+        GDT_VALID) {
+        return TimeField{};
+    }
+    return ToTimeField(time);
+}
+
+void Win32DialogHost::SetTimeRange(int id, const TimeField& lowest, const TimeField& highest) {
+    SYSTEMTIME range[2] = {ToSystemTime(lowest), ToSystemTime(highest)};
+    Quiet quiet(*this);
+    SendDlgItemMessageW(window_, id, DTM_SETRANGE, GDTR_MIN | GDTR_MAX, reinterpret_cast<LPARAM>(range));
+}
+
+// ---- Up-down controls and progress bars
+
+void Win32DialogHost::SetUpDownRange(int id, int lowest, int highest) {
+    Quiet quiet(*this);
+    SendDlgItemMessageW(window_, id, UDM_SETRANGE32, static_cast<WPARAM>(lowest),
+                        static_cast<LPARAM>(highest));
+}
+
+void Win32DialogHost::SetUpDownValue(int id, int value) {
+    Quiet quiet(*this);
+    SendDlgItemMessageW(window_, id, UDM_SETPOS32, 0, static_cast<LPARAM>(value));
+}
+
+int Win32DialogHost::UpDownValue(int id) const {
+    BOOL failed = FALSE;
+    const LRESULT value =
+        SendDlgItemMessageW(window_, id, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed));
+    return static_cast<int>(value);
+}
+
+void Win32DialogHost::SetProgressRange(int id, int lowest, int highest) {
+    SendDlgItemMessageW(window_, id, PBM_SETRANGE32, static_cast<WPARAM>(lowest),
+                        static_cast<LPARAM>(highest));
+}
+
+void Win32DialogHost::SetProgress(int id, int position) {
+    SendDlgItemMessageW(window_, id, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+}  // namespace korvan

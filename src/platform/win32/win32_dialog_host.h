@@ -1,0 +1,132 @@
+#pragma once
+
+// DialogHost over a real Win32 dialog: every call forwards to the control's window messages, and
+// the dialog procedure turns the window's messages into calls of the platform-free procedure.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/dialog_host.h"
+#include "ui/dialog_procedure.h"
+#include "ui/templates/template_types.h"
+
+namespace korvan {
+
+class Win32UiServices;
+
+// What the Indirect dialog functions pass to Win32DialogProc as their parameter.
+struct Win32DialogCreation {
+    const DialogTemplate* dialog = nullptr;
+    DialogProcedure* procedure = nullptr;
+    Win32UiServices* services = nullptr;
+    HINSTANCE instance = nullptr;
+    bool topLevel = false;  // a modal dialog without owner: the tool's main window
+};
+
+// The dialog procedure of every window the tool creates.
+INT_PTR CALLBACK Win32DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+class Win32DialogHost final : public DialogHost {
+  public:
+    Win32DialogHost(HWND window, const Win32DialogCreation& creation);
+    ~Win32DialogHost() override;
+    Win32DialogHost(const Win32DialogHost&) = delete;
+    Win32DialogHost& operator=(const Win32DialogHost&) = delete;
+
+    // The host of a window created by Win32DialogProc, or nullptr.
+    static Win32DialogHost* Of(HWND window);
+    // The window of a host (nullptr for nullptr).
+    static HWND WindowOf(const DialogHost* host);
+
+    HWND Window() const { return window_; }
+    const DialogTemplate& Template() const { return dialog_; }
+    DialogProcedure& Procedure() const { return procedure_; }
+
+    // DialogHost
+    int ResourceId() const override { return dialog_.resourceId; }
+    void SetTitle(std::u16string_view title) override;
+    std::u16string Title() const override;
+    void EndDialog(int result) override;
+    bool SendCommand(int controlId, int notifyCode) override;
+    void SetTimer(int timerId, unsigned milliseconds) override;
+    void KillTimer(int timerId) override;
+    void SetIcon(int iconId) override;
+    void SetMenu(int menuResourceId) override;
+    void SetMenuPopupText(int position, std::u16string_view text) override;
+    void SetMenuItemText(int commandId, std::u16string_view text) override;
+    void SetItemText(int id, std::u16string_view text) override;
+    std::u16string ItemText(int id) const override;
+    void SetItemText8(int id, std::string_view text) override;
+    std::string ItemText8(int id) const override;
+    void MoveCaretToEnd(int id) override;
+    void SetFocus(int id) override;
+    void SetCheck(int id, bool checked) override;
+    bool IsChecked(int id) const override;
+    void Enable(int id, bool enabled) override;
+    bool IsEnabled(int id) const override;
+    void Show(int id, bool visible) override;
+    bool IsVisible(int id) const override;
+    void ClearItems(int id) override;
+    int AddItem(int id, std::u16string_view text) override;
+    int ItemCount(int id) const override;
+    std::u16string ItemString(int id, int index) const override;
+    void SetItemData(int id, int index, std::intptr_t data) override;
+    std::intptr_t ItemData(int id, int index) const override;
+    void SetSelection(int id, int index) override;
+    int Selection(int id) const override;
+    void InsertTab(int id, int index, std::u16string_view text) override;
+    void SetTabText(int id, int index, std::u16string_view text) override;
+    std::u16string TabText(int id, int index) const override;
+    int TabCount(int id) const override;
+    int TabSelection(int id) const override;
+    void SetTime(int id, const TimeField& value) override;
+    TimeField Time(int id) const override;
+    void SetTimeRange(int id, const TimeField& lowest, const TimeField& highest) override;
+    void SetUpDownRange(int id, int lowest, int highest) override;
+    void SetUpDownValue(int id, int value) override;
+    int UpDownValue(int id) const override;
+    void SetProgressRange(int id, int lowest, int highest) override;
+    void SetProgress(int id, int position) override;
+
+    // One message of the window, after WM_INITDIALOG. Returns what the dialog procedure returns.
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  private:
+    // While one of these lives, the notifications that the controls send because of a change made
+    // from code are not passed to the procedure: only user actions reach it.
+    class Quiet {
+      public:
+        explicit Quiet(const Win32DialogHost& host) : host_(host) { ++host_.quiet_; }
+        ~Quiet() { --host_.quiet_; }
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+      private:
+        const Win32DialogHost& host_;
+    };
+
+    HWND Item(int id) const;
+    // The list kind of a control: list box or drop-down list (from the template, else the class).
+    bool IsListBox(int id) const;
+    // Grows or shrinks the window so that its client area keeps the template's size; a menu bar
+    // that is attached or whose texts change would otherwise take its height from the client area.
+    void KeepClientSize();
+    HBRUSH BackgroundBrush(std::uint32_t colour);
+
+    HWND window_;
+    const DialogTemplate& dialog_;
+    DialogProcedure& procedure_;
+    Win32UiServices* services_;
+    HINSTANCE instance_;
+    bool topLevel_;
+    mutable int quiet_ = 0;
+    SIZE clientSize_{};  // the client area as the template made it
+    HMENU menu_ = nullptr;
+    HBRUSH brush_ = nullptr;
+    std::uint32_t brushColour_ = 0;
+};
+
+}  // namespace korvan
