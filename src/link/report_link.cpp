@@ -51,9 +51,19 @@ void ReportLink::SetRx(const RxReport& report) {
     rx_ = report;
 }
 
+void ReportLink::SetResponseCode(std::int32_t code) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdReader_ = false;
+        responseCode_.store(code, std::memory_order_release);
+    }
+    changed_.notify_all();
+}
+
 void ReportLink::StartRequest() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        holdReader_ = false;
         receiveDone_ = false;
         sendDone_ = false;
         receiveRequest_ = false;
@@ -64,47 +74,57 @@ void ReportLink::StartRequest() {
     changed_.notify_all();
 }
 
-bool ReportLink::WaitLatch(bool& latch, std::chrono::milliseconds timeout) {
+bool ReportLink::WaitLatch(bool& latch, std::chrono::milliseconds timeout, bool holdReader) {
     std::unique_lock<std::mutex> lock(mutex_);
+    holdReader_ = false;
+    changed_.notify_all();
     if (!changed_.wait_for(lock, timeout, [&latch] { return latch; })) {
         return false;
     }
     latch = false;
+    // After a reply the reader stays put until the operation's next step, so the report the
+    // operation is about to look at cannot be replaced under it.
+    holdReader_ = holdReader;
     return true;
 }
 
 bool ReportLink::WaitSent(std::chrono::milliseconds timeout) {
-    return WaitLatch(sendDone_, timeout);
+    return WaitLatch(sendDone_, timeout, false);
 }
 
 bool ReportLink::WaitReply(std::chrono::milliseconds timeout) {
-    return WaitLatch(receiveDone_, timeout);
+    return WaitLatch(receiveDone_, timeout, true);
 }
 
 void ReportLink::RequestReply() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        holdReader_ = false;
         receiveRequest_ = true;
     }
     changed_.notify_all();
 }
 
 void ReportLink::ResetEvent(LinkEvent event) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    switch (event) {
-        case LinkEvent::kSendRequest:
-            sendRequest_ = false;
-            break;
-        case LinkEvent::kSendDone:
-            sendDone_ = false;
-            break;
-        case LinkEvent::kReceiveRequest:
-            receiveRequest_ = false;
-            break;
-        case LinkEvent::kReceiveDone:
-            receiveDone_ = false;
-            break;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdReader_ = false;
+        switch (event) {
+            case LinkEvent::kSendRequest:
+                sendRequest_ = false;
+                break;
+            case LinkEvent::kSendDone:
+                sendDone_ = false;
+                break;
+            case LinkEvent::kReceiveRequest:
+                receiveRequest_ = false;
+                break;
+            case LinkEvent::kReceiveDone:
+                receiveDone_ = false;
+                break;
+        }
     }
+    changed_.notify_all();
 }
 
 bool ReportLink::IsSignalled(LinkEvent event) const {
@@ -126,8 +146,10 @@ void ReportLink::FlushInput() {
     std::shared_ptr<HidDevice> device;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        holdReader_ = false;
         device = device_;
     }
+    changed_.notify_all();
     if (device) {
         device->FlushInput();
     }
@@ -212,7 +234,10 @@ void ReportLink::ReaderLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         activity_.readerBusy = false;
-        changed_.wait(lock, [this] { return stopping_ || receiveRequest_; });
+        // A new read waits until the operation has taken the last report, so a second report can
+        // never replace the first before the operation has looked at it.
+        changed_.wait(lock,
+                      [this] { return stopping_ || (receiveRequest_ && !receiveDone_ && !holdReader_); });
         if (stopping_) {
             return;
         }

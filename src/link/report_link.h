@@ -95,7 +95,11 @@ class ReportLink {
     TxReport& Tx() { return tx_; }
     const TxReport& Tx() const { return tx_; }
 
-    // A copy of the last input report that completed a reply request on the current device.
+    // A copy of the last input report read on the current device. The reader takes up a reply
+    // request only after the operation has taken the previous report: ReceiveDone is clear and,
+    // after a WaitReply, the operation has called its next link step. Reports that arrive meanwhile
+    // wait in the device's input queue, so Rx() and ResponseCode() hold still while the operation
+    // looks at them.
     RxReport Rx() const;
     // Replaces RxReport (the version query's placeholder when no gateway is present). ResponseCode
     // is not changed.
@@ -103,7 +107,7 @@ class ReportLink {
 
     // Big-endian code of the last input report; operations that poll set it to 0 themselves.
     std::int32_t ResponseCode() const { return responseCode_.load(std::memory_order_acquire); }
-    void SetResponseCode(std::int32_t code) { responseCode_.store(code, std::memory_order_release); }
+    void SetResponseCode(std::int32_t code);
 
     // The link steps.
     void StartRequest();  // reset ReceiveDone, SendDone, ReceiveRequest; signal SendRequest
@@ -140,7 +144,7 @@ class ReportLink {
   private:
     void WriterLoop();
     void ReaderLoop();
-    bool WaitLatch(bool& latch, std::chrono::milliseconds timeout);
+    bool WaitLatch(bool& latch, std::chrono::milliseconds timeout, bool holdReader);
     // Called with mutex_ held after a transfer on `generation` was refused; unlocks it.
     void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
 
@@ -157,7 +161,8 @@ class ReportLink {
     bool receiveRequest_ = false;
     bool receiveDone_ = false;
     bool stopping_ = false;
-    TxReport pendingTx_{};  // the copy of tx_ taken by the last StartRequest
+    bool holdReader_ = false;  // set by a satisfied WaitReply until the operation's next step
+    TxReport pendingTx_{};     // the copy of tx_ taken by the last StartRequest
     RxReport rx_{};
     std::shared_ptr<HidDevice> device_;
     // Bumped whenever the device is replaced or dropped: a transfer that ends on an older

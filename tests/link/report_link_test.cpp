@@ -163,13 +163,38 @@ TEST_F(LinkFixture, TwoReplyRequestsWhileTheReaderIsBusyGiveExactlyOneMoreRead) 
     device->Deliver(second);
     device->Deliver(InputReport(2, {3}));
 
-    ASSERT_TRUE(WaitIdle(link, 0, 2));
-    EXPECT_EQ(device->ReadsStarted(), 2);
-    EXPECT_EQ(device->QueuedInput(), 1u);
-    // Two completed reads leave the later report and one ReceiveDone.
+    ASSERT_TRUE(link.WaitReply(kGuard));
+    EXPECT_EQ(link.Rx(), first);
     ASSERT_TRUE(link.WaitReply(kGuard));
     EXPECT_EQ(link.Rx(), second);
     EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange));
+    ASSERT_TRUE(WaitIdle(link, 0, 2));
+    EXPECT_EQ(device->ReadsStarted(), 2);
+    EXPECT_EQ(device->QueuedInput(), 1u);
+}
+
+// Answers that arrive together (a gateway's two acknowledgements after a write phase, with a reply
+// request still latched) are handed over one at a time: the report the operation looks at after
+// WaitReply is not replaced by the next one before its next step.
+TEST_F(LinkFixture, AnswersArrivingTogetherAreTakenOneAtATime) {
+    link.RequestReply();
+    ASSERT_TRUE(device->WaitReadsStarted(1));
+    link.RequestReply();
+    const Report first = InputReport(2, {1});
+    const Report second = InputReport(2, {2});
+    device->Deliver(first);
+    device->Deliver(second);
+
+    ASSERT_TRUE(link.WaitReply(kGuard));
+    ASSERT_TRUE(WaitIdle(link, 0, 1));
+    EXPECT_EQ(device->ReadsStarted(), 1)
+        << "the latched request was taken up before the answer was looked at";
+    EXPECT_EQ(link.Rx(), first);
+    EXPECT_EQ(link.ResponseCode(), 2);
+
+    link.RequestReply();
+    ASSERT_TRUE(link.WaitReply(kGuard));
+    EXPECT_EQ(link.Rx(), second);
 }
 
 TEST_F(LinkFixture, RefusedWriteClosesTheDeviceShowsTheMessageAndLetsTheOperationTimeOut) {
