@@ -402,9 +402,13 @@ std::optional<SimFault> GatewaySimulator::State::TakeFault(std::uint8_t command,
 
 std::uint32_t GatewaySimulator::State::BeginRequest(const Report& request) {
     const std::uint8_t command = request[kCommandByte];
-    bool starts = true;
+    // Multi-report commands count from the request that opens them; the others count from the
+    // gateway's start, so that a fault can pick, say, the fourth diagnostics poll.
+    bool starts = false;
     if (command == kCmdWrite) {
         starts = Payload(request, 0) == 0 && Payload(request, 1) == 0;
+    } else if (command == kCmdRead) {
+        starts = true;
     } else if (command == kCmdFirmware || command == kCmdSim) {
         starts = Payload(request, 0) == 1;
     }

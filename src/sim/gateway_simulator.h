@@ -28,11 +28,11 @@ inline constexpr std::size_t kFirmwareHeaderSize = 34;
 // Path under which the simulator's enumerator lists the gateway.
 inline constexpr const char* kSimulatorPath = "sim:korvan";
 
-// Faults strike at a chosen point of a command's current sequence. A sequence starts with the
-// request that opens it (write packet 0, the read request, the firmware start request, SIM step 1,
-// and every request of the other commands); `index` counts from 0 either the answers the gateway
-// sends in that sequence (answer faults) or the requests it receives (request faults).
-// Each fault strikes once.
+// Faults strike at a chosen point of a command's answers or requests, counted from 0. The write,
+// read, firmware and SIM commands count from the request that opens them (write packet 0, the read
+// request, the firmware start request, SIM step 1); the other commands count from the gateway's
+// start, so a fault can pick, say, the fourth diagnostics poll. `index` counts the answers (answer
+// faults) or the requests (request faults). Each fault strikes once.
 enum class SimFaultKind {
     // Answer faults.
     kNoAnswer,       // this answer is not sent

@@ -441,6 +441,22 @@ TEST(GatewaySimulator, AnswerFaultsStrikeOnceAtTheirPoint) {
     }
 }
 
+TEST(GatewaySimulator, SingleReportCommandsCountFromTheStart) {
+    GatewaySimulatorOptions options = Options();
+    options.faults.push_back({SimFaultKind::kNoAnswer, 8, 2, 0});
+    GatewaySimulator gateway(options);
+    SimClient client(gateway);
+    for (int poll = 0; poll < 4; ++poll) {
+        SCOPED_TRACE(poll);
+        ASSERT_EQ(client.Send(8, {1}, kPassword), HidTransfer::kCompleted);
+        if (poll == 2) {
+            EXPECT_TRUE(NothingPending(client));
+        } else {
+            EXPECT_TRUE(client.NextIs(8));
+        }
+    }
+}
+
 TEST(GatewaySimulator, LateAnswerHoldsBackTheAnswersAfterIt) {
     GatewaySimulatorOptions options = Options();
     options.faults.push_back({SimFaultKind::kLateAnswer, 8, 0, 50});
