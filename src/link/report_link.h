@@ -109,7 +109,9 @@ class ReportLink {
     std::int32_t ResponseCode() const { return responseCode_.load(std::memory_order_acquire); }
     void SetResponseCode(std::int32_t code);
 
-    // The link steps.
+    // The link steps. A request posted while its worker is busy stays latched and is taken up when
+    // the worker is free. A transfer that is refused, or that ends because its handle was closed,
+    // signals nothing: the operation's wait runs into its time-out.
     void StartRequest();  // reset ReceiveDone, SendDone, ReceiveRequest; signal SendRequest
     bool WaitSent(std::chrono::milliseconds timeout);  // true when SendDone came in time
     bool WaitSent() { return WaitSent(timeouts_.exchange); }
