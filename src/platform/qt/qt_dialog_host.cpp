@@ -244,7 +244,7 @@ QWidget* QtDialogHost::CreateControl(Control& control, const ControlTemplate& so
             break;
         }
         case ControlClass::CheckBox: {
-            auto* box = new QCheckBox(text, client);
+            auto* box = new AreaCheckBox(text, client);
             if (source.Has(kTextLeft)) {
                 box->setLayoutDirection(Qt::RightToLeft);
             }
@@ -252,7 +252,7 @@ QWidget* QtDialogHost::CreateControl(Control& control, const ControlTemplate& so
             break;
         }
         case ControlClass::RadioButton: {
-            auto* radio = new QRadioButton(text, client);
+            auto* radio = new AreaRadioButton(text, client);
             // Groups follow the template, not the widget tree, so the host does the excluding.
             radio->setAutoExclusive(false);
             if (source.Has(kTextLeft)) {
@@ -607,7 +607,8 @@ void QtDialogHost::SetMenu(int menuResourceId) {
         }
     }
     static_cast<QVBoxLayout*>(window_->layout())->setMenuBar(menuBar_);
-    window_->adjustSize();
+    window_->layout()->invalidate();
+    window_->layout()->activate();
 }
 
 void QtDialogHost::SetMenuPopupText(int position, std::u16string_view text) {

@@ -4,7 +4,9 @@
 // hands its close box and Escape key to the dialog procedure; the tab control, a tab bar over a
 // panel that holds the visible page; and the up-down control that steps the number in its buddy edit.
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QValidator>
 #include <QWidget>
@@ -26,6 +28,24 @@ class DialogWindow final : public QDialog {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+};
+
+// Check boxes and radio buttons that take a click anywhere in their rectangle, as Windows buttons
+// do; Qt's own take it only on the box and the text.
+class AreaCheckBox final : public QCheckBox {
+  public:
+    using QCheckBox::QCheckBox;
+
+  protected:
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
+class AreaRadioButton final : public QRadioButton {
+  public:
+    using QRadioButton::QRadioButton;
+
+  protected:
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
 };
 
 class TabFrame final : public QWidget {

@@ -1,0 +1,394 @@
+// The real main window over the simulated gateway, on real widgets: tabs, menu, the first page and
+// its enabling rule, a tab change that keeps what the user typed, the language switch, and the run
+// of the whole tool from its entry to the answer "Yes" to "Close application?".
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sstream>
+
+#include "link/discovery.h"
+#include "link/report_link.h"
+#include "model/config_image.h"
+#include "model/defaults.h"
+#include "model/records.h"
+#include "platform/qt/qt_dialog_host.h"
+#include "platform/qt/qt_ui_services.h"
+#include "platform/qt/qt_widgets.h"
+#include "qt_test_support.h"
+#include "sim/gateway_simulator.h"
+#include "ui/application.h"
+#include "ui/clock.h"
+#include "ui/lang/catalogue.h"
+#include "ui/main_window.h"
+#include "ui/templates/templates.h"
+
+namespace korvan {
+namespace {
+
+using test::WhenModalOpens;
+
+class EnglishSystem : public SystemLanguageProvider {
+  public:
+    std::uint16_t LangId() const override { return 0x0409; }
+};
+
+std::u16string EnglishText(TextId id) {
+    for (const TextEntry& entry : EnglishTexts()) {
+        if (entry.id == id) {
+            return entry.text;
+        }
+    }
+    return {};
+}
+
+QString Q(std::u16string_view text) {
+    return QString::fromStdU16String(std::u16string(text));
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        environment.settingFile = folder.filePath(QStringLiteral("korvan.ini")).toStdString();
+        environment.discoveryStreams = {&discoveryOut, &discoveryErr};
+        ChooseLanguage(systemLanguage, SettingFileAtPath(environment.settingFile));
+        ResetToDefaults(image);
+        window = std::make_unique<MainWindow>(environment, image);
+        host = services.OpenDialog(nullptr, MainWindowTemplate(), *window);
+        ASSERT_NE(host, nullptr);
+        ASSERT_FALSE(host->Ended());
+    }
+    void TearDown() override {
+        if (services.HostOf(host) != nullptr) {
+            services.CloseDialog(host);
+        }
+        link.Stop();
+        ChooseLanguage(systemLanguage,
+                       SettingFileAtPath(folder.filePath(QStringLiteral("none")).toStdString()));
+    }
+
+    QTabBar* Tabs() const { return host->TabControl(kTabControlId)->Bar(); }
+    // The visible page's widget, found by its dialog resource id.
+    QWidget* Page(int dialogId) const {
+        return host->TabControl(kTabControlId)
+            ->findChild<QWidget*>(QStringLiteral("dialog_%1").arg(dialogId));
+    }
+    template <class T>
+    T* PageControl(int dialogId, int controlId) const {
+        QWidget* page = Page(dialogId);
+        return page == nullptr ? nullptr : page->findChild<T*>(QStringLiteral("control_%1").arg(controlId));
+    }
+    void ClickTab(int index) {
+        QTest::mouseClick(Tabs(), Qt::LeftButton, {}, Tabs()->tabRect(index).center());
+    }
+
+    QTemporaryDir folder;
+    std::ostringstream discoveryOut;
+    std::ostringstream discoveryErr;
+    std::shared_ptr<GatewaySimulator> gateway = std::make_shared<GatewaySimulator>();
+    std::unique_ptr<HidEnumerator> enumerator = GatewaySimulator::MakeEnumerator(gateway);
+    QtUiServices services{FindMenuTemplate};
+    LinkMessageBoxes linkMessages{services};
+    ReportLink link{&linkMessages};
+    EnglishSystem systemLanguage;
+    SystemClock clock;
+    MainWindowEnvironment environment{services, link, *enumerator, systemLanguage,
+                                      clock,    {},   nullptr,     &linkMessages};
+    ConfigImage image;
+    std::unique_ptr<MainWindow> window;
+    QtDialogHost* host = nullptr;
+};
+
+TEST_F(MainWindowTest, StartsWithTenTabsNamedInEnglishBetweenBlanks) {
+    EXPECT_EQ(host->Window()->windowTitle(), QStringLiteral("Varnel EN"));
+    const QStringList expected = {QStringLiteral(" Incoming numbers "),
+                                  QStringLiteral(" Outgoing numbers "),
+                                  QStringLiteral(" Relay "),
+                                  QStringLiteral(" Inputs "),
+                                  QStringLiteral(" RF outputs "),
+                                  QStringLiteral(" RF inputs "),
+                                  QStringLiteral(" Links "),
+                                  QStringLiteral(" Status reporting "),
+                                  QStringLiteral(" ARM/DISARM "),
+                                  QStringLiteral(" GSM - Tavrel ")};
+    QStringList shown;
+    for (int i = 0; i < Tabs()->count(); ++i) {
+        shown << Tabs()->tabText(i);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+    // All ten fit side by side in English: no tab lies beyond the bar.
+    EXPECT_LE(Tabs()->tabRect(9).right(), Tabs()->width());
+    // The gateway was found once and no device is held after start-up.
+    EXPECT_EQ(discoveryOut.str(), "FIND MY DEVICE USB QUELLIN \n");
+    EXPECT_FALSE(link.HasDevice());
+}
+
+TEST_F(MainWindowTest, MenuShowsTheCatalogueTexts) {
+    QMenuBar* bar = host->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    QStringList popups;
+    for (QAction* popup : bar->actions()) {
+        popups << popup->text();
+    }
+    EXPECT_EQ(popups,
+              (QStringList{QStringLiteral("File"), QStringLiteral("Korvan"), QStringLiteral("About")}));
+
+    const std::pair<int, const char16_t*> items[] = {
+        {kCmdNew, u"New"},
+        {kCmdReadFile, u"Read from file"},
+        {kCmdSaveFile, u"Save in file "},
+        {kCmdEnd, u"End"},
+        {kCmdReadDevice, u"Read configuration from \"Korvan\""},
+        {kCmdWriteDevice, u"Write configuration to \"Korvan\""},
+        {kCmdChangePassword, u"Change password"},
+        {kCmdReplaceSim, u"Replace SIM card"},
+        {kCmdDiagnostics, u"Diagnostics"},
+        {kCmdUpgradeFirmware, u"Upgrade firmware"},
+        {kCmdChangeLanguage, u"Change language"},
+        {kCmdVersion, u"Version"},
+    };
+    for (const auto& [command, text] : items) {
+        SCOPED_TRACE(command);
+        auto* action = bar->findChild<QAction*>(QStringLiteral("command_%1").arg(command));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), Q(text));
+    }
+    // Each pop-up holds its items in the menu's order.
+    ASSERT_EQ(bar->actions().size(), 3);
+    EXPECT_EQ(bar->actions()[0]->menu()->actions().size(), 4);
+    EXPECT_EQ(bar->actions()[1]->menu()->actions().size(), 6);
+    EXPECT_EQ(bar->actions()[2]->menu()->actions().size(), 2);
+}
+
+TEST_F(MainWindowTest, ShowsPageZeroAfterStart) {
+    QWidget* page = Page(kIncomingNumbersDialogId);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(Page(kOutgoingNumbersDialogId), nullptr);
+    EXPECT_EQ(page->palette().color(QPalette::Window), QColor(Qt::white));
+    for (int row : {1, 10, 11, 30}) {
+        SCOPED_TRACE(row);
+        auto* box = PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(row));
+        auto* number = PageControl<QLineEdit>(kIncomingNumbersDialogId, IncomingNumberId(row));
+        auto* priority = PageControl<QComboBox>(kIncomingNumbersDialogId, IncomingPriorityId(row));
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(number, nullptr);
+        ASSERT_NE(priority, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(priority->count(), 3);
+        EXPECT_EQ(priority->itemText(2), QStringLiteral("3"));
+    }
+    // The page sits inside the tab control, below its tabs.
+    EXPECT_GE(page->y(), Tabs()->geometry().bottom());
+    EXPECT_TRUE(host->TabControl(kTabControlId)->rect().contains(page->geometry()));
+}
+
+TEST_F(MainWindowTest, CheckingAnIncomingRowEnablesItsNumberAndPriority) {
+    auto* box = PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(5));
+    auto* number = PageControl<QLineEdit>(kIncomingNumbersDialogId, IncomingNumberId(5));
+    auto* priority = PageControl<QComboBox>(kIncomingNumbersDialogId, IncomingPriorityId(5));
+    ASSERT_TRUE(box != nullptr && number != nullptr && priority != nullptr);
+    ASSERT_FALSE(box->isChecked());
+    EXPECT_FALSE(number->isEnabled());
+    EXPECT_FALSE(priority->isEnabled());
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(number->isEnabled());
+    EXPECT_TRUE(priority->isEnabled());
+    // Other rows are untouched.
+    EXPECT_FALSE(PageControl<QLineEdit>(kIncomingNumbersDialogId, IncomingNumberId(6))->isEnabled());
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(number->isEnabled());
+    EXPECT_FALSE(priority->isEnabled());
+}
+
+TEST_F(MainWindowTest, ATabChangeAndBackKeepsATypedNumberInTheImage) {
+    QTest::mouseClick(PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(3)), Qt::LeftButton);
+    auto* number = PageControl<QLineEdit>(kIncomingNumbersDialogId, IncomingNumberId(3));
+    ASSERT_NE(number, nullptr);
+    QTest::keyClicks(number, "420777123456");
+    QTest::keyClicks(number, "x");  // digits only
+    EXPECT_EQ(number->text(), QStringLiteral("420777123456"));
+
+    ClickTab(1);
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    ASSERT_NE(Page(kOutgoingNumbersDialogId), nullptr);
+    EXPECT_TRUE(Page(kOutgoingNumbersDialogId)->isVisible());
+    EXPECT_EQ(IncomingNumber(image, 2).number().Get(), "420777123456");
+    EXPECT_EQ(IncomingNumber(image, 2).inUse().Get(), 1);
+
+    ClickTab(0);
+    QApplication::processEvents();  // the page of the previous tab goes with the event loop
+    EXPECT_EQ(Page(kOutgoingNumbersDialogId), nullptr);
+    auto* shown = PageControl<QLineEdit>(kIncomingNumbersDialogId, IncomingNumberId(3));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("420777123456"));
+    EXPECT_TRUE(shown->isEnabled());
+    EXPECT_TRUE(PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(3))->isChecked());
+}
+
+TEST_F(MainWindowTest, SwitchingToRussianRetitlesTheWindow) {
+    auto* changeLanguage =
+        host->MenuBar()->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdChangeLanguage));
+    ASSERT_NE(changeLanguage, nullptr);
+    bool dialogSeen = false;
+    WhenModalOpens<QDialog>(
+        [&](QDialog* dialog) {
+            dialogSeen = true;
+            EXPECT_EQ(dialog->objectName(), QStringLiteral("dialog_%1").arg(kLanguageDialogId));
+            auto* russian = dialog->findChild<QRadioButton*>(
+                QStringLiteral("control_%1").arg(InfoOf(Language::Russian).radioButtonId));
+            auto* ok = dialog->findChild<QAbstractButton*>(QStringLiteral("control_%1").arg(kLanguageOkId));
+            ASSERT_NE(russian, nullptr);
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(russian, Qt::LeftButton);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        },
+        host->Window());
+    changeLanguage->trigger();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(host->Window()->windowTitle(), QStringLiteral("Varnel RU"));
+    EXPECT_EQ(Tabs()->tabText(0), Q(u" Входящие номера "));
+    EXPECT_EQ(host->MenuBar()->actions()[0]->text(), Q(u"Файл"));
+    ASSERT_NE(Page(kIncomingNumbersDialogId), nullptr);
+}
+
+// ---- The whole run, from the entry every front end calls
+
+class FailingOpenEnumerator : public HidEnumerator {
+  public:
+    std::optional<std::vector<HidInterfaceInfo>> Enumerate() override {
+        HidInterfaceInfo gateway;
+        gateway.path = "/dev/hidraw7";
+        gateway.vendorId = kGatewayVendorId;
+        gateway.productId = kGatewayProductId;
+        gateway.versionNumber = kCompatibleDeviceVersion;
+        gateway.productString = u"KORVAN-X5";
+        return std::vector<HidInterfaceInfo>{gateway};
+    }
+    HidOpenResult Open(const std::string&) override {
+        HidOpenResult result;
+        result.error = HidOpenError::kAccessDenied;
+        result.systemError = 13;
+        return result;
+    }
+};
+
+class RunKorvanTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        options.settingFile = folder.filePath(QStringLiteral("korvan.ini")).toStdString();
+    }
+    // Runs the tool; `whileOpen` acts on the main window once it is up, then "End" is chosen and the
+    // close question answered with `answers` in turn.
+    int Run(HidEnumerator& enumerator, std::vector<QMessageBox::StandardButton> answers) {
+        QtUiServices services(FindMenuTemplate);
+        WhenMainWindowIsUp(services, [&] {
+            mainWindowShown = true;
+            EndOnce(services, answers, 0);
+        });
+        return RunKorvan(services, enumerator, systemLanguage, options);
+    }
+    // Acts once the main window is shown and no other window (such as a warning at start) is open
+    // over it.
+    void WhenMainWindowIsUp(QtUiServices& services, std::function<void()> action, int attempts = 2000) {
+        QTimer::singleShot(5, [this, &services, action = std::move(action), attempts]() mutable {
+            QtDialogHost* main = services.MainWindow();
+            if (main != nullptr && main->Window()->isVisible() &&
+                QApplication::activeModalWidget() == main->Window()) {
+                action();
+            } else if (attempts > 0) {
+                WhenMainWindowIsUp(services, std::move(action), attempts - 1);
+            }
+        });
+    }
+    void EndOnce(QtUiServices& services, const std::vector<QMessageBox::StandardButton>& answers,
+                 std::size_t i) {
+        if (i >= answers.size()) {
+            return;
+        }
+        WhenModalOpens<QMessageBox>([this, &services, &answers, i](QMessageBox* box) {
+            questions << box->text();
+            box->button(answers[i])->click();
+            EndOnce(services, answers, i + 1);
+        });
+        QtDialogHost* main = services.MainWindow();
+        auto* end = main->MenuBar()->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdEnd));
+        end->trigger();
+    }
+
+    QTemporaryDir folder;
+    EnglishSystem systemLanguage;
+    KorvanOptions options;
+    bool mainWindowShown = false;
+    QStringList questions;
+};
+
+TEST_F(RunKorvanTest, EndAsksToCloseAndOnlyYesEndsTheRun) {
+    std::unique_ptr<HidEnumerator> enumerator =
+        GatewaySimulator::MakeEnumerator(std::make_shared<GatewaySimulator>());
+    EXPECT_EQ(Run(*enumerator, {QMessageBox::No, QMessageBox::Yes}), 0);
+    EXPECT_TRUE(mainWindowShown);
+    EXPECT_EQ(questions,
+              (QStringList{QStringLiteral("Close application?"), QStringLiteral("Close application?")}));
+}
+
+struct AbsentCase {
+    const char* name;
+    std::function<std::unique_ptr<HidEnumerator>()> enumerator;
+    std::u16string warning;
+};
+
+TEST_F(RunKorvanTest, AGatewayThatCannotBeReachedIsReportedAtStart) {
+    const AbsentCase cases[] = {
+        {"unplugged",
+         [] {
+             GatewaySimulatorOptions unplugged;
+             unplugged.plugged = false;
+             return GatewaySimulator::MakeEnumerator(std::make_shared<GatewaySimulator>(unplugged));
+         },
+         u"\"Korvan\" not connected"},
+        {"no permission", [] { return std::make_unique<FailingOpenEnumerator>(); },
+         EnglishText(MSG_NOT_CONNECTED) + u"\n" + EnglishText(MSG_HID_ACCESS_DENIED)},
+    };
+    for (const AbsentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.clear();
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            icon = box->icon();
+            questions << box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        std::unique_ptr<HidEnumerator> enumerator = c.enumerator();
+        EXPECT_EQ(Run(*enumerator, {QMessageBox::Yes}), 0);
+        EXPECT_EQ(title, QStringLiteral("Varnel EN"));
+        EXPECT_EQ(icon, QMessageBox::Warning);
+        ASSERT_EQ(questions.size(), 2);
+        EXPECT_EQ(questions[0], Q(c.warning));
+        EXPECT_TRUE(mainWindowShown) << "the window opens after the warning";
+    }
+}
+
+}  // namespace
+}  // namespace korvan
