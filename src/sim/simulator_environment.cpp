@@ -260,13 +260,12 @@ SimulatorSetting ParseSimulatorSetting(const char* value) {
         }
         const std::size_t equals = item.find('=');
         if (equals == std::string_view::npos) {
-            setting.error = std::string(kSimulatorVariable) + ": \"" + std::string(item) +
-                            "\" is not an option of the form name=value";
+            setting.error = "\"" + std::string(item) + "\" is not an option of the form name=value";
             return setting;
         }
         if (std::optional<std::string> error =
                 ApplyOption(item.substr(0, equals), item.substr(equals + 1), setting.options)) {
-            setting.error = std::string(kSimulatorVariable) + ": " + *error;
+            setting.error = *error;
             return setting;
         }
     }

@@ -19,7 +19,9 @@ inline constexpr const char* kSimulatorVariable = "KORVAN_SIMULATOR";
 struct SimulatorSetting {
     bool enabled = false;
     GatewaySimulatorOptions options;
-    std::string error;  // not empty: the value is malformed, and this says what is wrong
+    // Not empty: the value is malformed, and this says what is wrong (without the variable's name,
+    // which the caller puts in front).
+    std::string error;
 };
 
 // Parses a value of KORVAN_SIMULATOR (nullptr: not set).

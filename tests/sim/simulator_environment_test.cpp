@@ -87,7 +87,8 @@ TEST(SimulatorSetting, MalformedValuesSayWhatIsWrong) {
         SCOPED_TRACE(c.value);
         const SimulatorSetting setting = ParseSimulatorSetting(c.value);
         EXPECT_TRUE(setting.enabled);
-        EXPECT_NE(setting.error.find("KORVAN_SIMULATOR: "), std::string::npos) << setting.error;
+        EXPECT_EQ(setting.error.find(kSimulatorVariable), std::string::npos)
+            << "the caller names the variable";
         EXPECT_NE(setting.error.find(c.message), std::string::npos) << setting.error;
     }
 }
