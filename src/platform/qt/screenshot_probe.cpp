@@ -1,17 +1,23 @@
 // Renders the main window, started as the tool starts it but over the simulated gateway, with each
 // requested page to a PNG file. Used by scripts/screenshots.sh on the offscreen platform.
 //
-//   korvan_screenshots <output folder> [language code ...]     codes: en cs sk pl ro ru hu es
+//   korvan_screenshots [--dialogs] <output folder> [language code ...]   codes: en cs sk pl ro ru hu es
+//
+// --dialogs also saves the language dialog and the "Close application?" question.
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -46,15 +52,16 @@ const char* CodeOf(Language language) {
     return kCodes[static_cast<std::size_t>(language)];
 }
 
-// Answers the "Close application?" question with Yes once it is open.
-void AnswerCloseQuestion() {
-    QTimer::singleShot(10, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            AnswerCloseQuestion();
+// Runs `action` on the first modal window of type T other than `besides` once it is open.
+template <class T>
+void WhenModalOpens(QWidget* besides, std::function<void(T*)> action) {
+    QTimer::singleShot(10, [besides, action = std::move(action)]() mutable {
+        auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (window == nullptr || window == besides || !window->isVisible()) {
+            WhenModalOpens<T>(besides, std::move(action));
             return;
         }
-        box->button(QMessageBox::Yes)->click();
+        action(window);
     });
 }
 
@@ -65,7 +72,7 @@ bool Save(QWidget* window, const QString& path) {
 }
 
 // Runs the tool in one language and saves pages 0 and 1. False when a picture could not be made.
-bool Shoot(Language language, const QDir& output, const QString& settingFolder) {
+bool Shoot(Language language, const QDir& output, const QString& settingFolder, bool dialogs) {
     const QString settingPath = settingFolder + QStringLiteral("/korvan.ini");
     {
         QFile setting(settingPath);
@@ -95,10 +102,26 @@ bool Shoot(Language language, const QDir& output, const QString& settingFolder) 
             tabs->Bar()->setCurrentIndex(1);  // as the user's click: the page changes
             QApplication::processEvents();
             ok = Save(main->Window(), output.filePath(QStringLiteral("main-page1-%1.png").arg(code))) && ok;
-            main->HandleCloseBox();  // answered by AnswerCloseQuestion
+            if (dialogs) {
+                WhenModalOpens<QDialog>(main->Window(), [&ok, &output, code](QDialog* dialog) {
+                    ok = Save(dialog, output.filePath(QStringLiteral("language-dialog-%1.png").arg(code))) &&
+                         ok;
+                    dialog->findChild<QAbstractButton*>(QStringLiteral("control_%1").arg(kLanguageCancelId))
+                        ->click();
+                });
+                main->MenuBar()
+                    ->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdChangeLanguage))
+                    ->trigger();
+            }
+            WhenModalOpens<QMessageBox>(main->Window(), [&ok, &output, code, dialogs](QMessageBox* box) {
+                if (dialogs) {
+                    ok = Save(box, output.filePath(QStringLiteral("close-question-%1.png").arg(code))) && ok;
+                }
+                box->button(QMessageBox::Yes)->click();
+            });
+            main->HandleCloseBox();
         }
     });
-    AnswerCloseQuestion();
     RunKorvan(services, *enumerator, systemLanguage, options);
     return ok;
 }
@@ -107,18 +130,23 @@ bool Shoot(Language language, const QDir& output, const QString& settingFolder) 
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::cerr << "usage: korvan_screenshots <output folder> [language code ...]\n"
+    int first = 1;
+    const bool dialogs = argc > 1 && std::string(argv[1]) == "--dialogs";
+    if (dialogs) {
+        ++first;
+    }
+    if (argc <= first) {
+        std::cerr << "usage: korvan_screenshots [--dialogs] <output folder> [language code ...]\n"
                      "codes: en cs sk pl ro ru hu es (default: en)\n";
         return 2;
     }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QDir output(QString::fromLocal8Bit(argv[first]));
     if (!output.exists() && !QDir().mkpath(output.path())) {
-        std::cerr << "korvan_screenshots: cannot create " << argv[1] << '\n';
+        std::cerr << "korvan_screenshots: cannot create " << argv[first] << '\n';
         return 1;
     }
     std::vector<korvan::Language> languages;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         const std::optional<korvan::Language> language = LanguageOfCode(argv[i]);
         if (!language) {
             std::cerr << "korvan_screenshots: unknown language code '" << argv[i]
@@ -136,7 +164,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const korvan::Language language : languages) {
-        if (!Shoot(language, output, settingFolder.path())) {
+        if (!Shoot(language, output, settingFolder.path(), dialogs)) {
             return 1;
         }
     }
