@@ -121,14 +121,14 @@ constexpr std::array<ControlTemplate, kOutgoingControlCount> MakeOutgoingControl
     c[n++] = {kSmsLowCreditBoxId,
               C::CheckBox,
               u"Send SMS after credit drops below:",
-              {214, 111, 150, 10},
+              {214, 111, 168, 10},
               kTabStop};
     c[n++] = {kCreditThresholdId,
               C::Edit,
               u"",
-              {366, 110, 44, 12},
+              {384, 110, 34, 12},
               kDigitsOnly | kAutoScroll | kTabStop | kInitiallyDisabled};
-    c[n++] = {kCurrencyLabelId, C::Static, u"\u00a3", {414, 112, 26, 8}};
+    c[n++] = {kCurrencyLabelId, C::Static, u"\u00a3", {420, 112, 18, 8}};
     c[n++] = {
         kLowCreditSmsId, C::Edit, u"", {226, 126, 212, 12}, kAutoScroll | kTabStop | kInitiallyDisabled};
     c[n++] = {kCreditCodeLabelId, C::Static, u"Code for ascertaining credit:", {214, 148, 142, 8}};
