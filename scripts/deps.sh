@@ -12,7 +12,7 @@ for g in "${groups[@]}"; do
     core) want+=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev) ;;
     qt) want+=(qt6-base-dev fonts-dejavu-core xvfb xauth imagemagick) ;;
     icon) want+=(imagemagick libmagickcore-6.q16-6-extra) ;;  # SVG reading, to render the icon PNGs
-    windows) want+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine xvfb xauth imagemagick googletest) ;;
+    windows) want+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine locales xvfb xauth imagemagick googletest) ;;
     *) echo "deps.sh: unknown group '$g' (use core, qt, windows, icon)" >&2; exit 2 ;;
   esac
 done

@@ -80,8 +80,12 @@ INT_PTR Win32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         }
         case WM_NOTIFY: {
             const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            // The generic notifications (custom draw, focus, clicks) are the controls' chatter with
+            // their parent, not user decisions; the procedures get the controls' own ones.
+            const int code = static_cast<int>(header->code);
+            const bool generic = code <= static_cast<int>(NM_FIRST) && code >= static_cast<int>(NM_LAST);
             bool handled = true;
-            if (quiet_ == 0) {
+            if (quiet_ == 0 && !generic) {
                 handled =
                     procedure_.OnNotify(static_cast<int>(header->idFrom), static_cast<int>(header->code));
             }
@@ -339,8 +343,22 @@ void Win32DialogHost::SetFocus(int id) {
 // ---- Buttons, enable and show
 
 void Win32DialogHost::SetCheck(int id, bool checked) {
+    HWND button = Item(id);
+    if (button == nullptr) {
+        return;
+    }
     Quiet quiet(*this);
-    CheckDlgButton(window_, id, checked ? BST_CHECKED : BST_UNCHECKED);
+    // Checking an automatic radio button clears the rest of its group; from code only the button
+    // named changes, so it is checked as a plain radio button for the moment.
+    const LONG style = GetWindowLongW(button, GWL_STYLE);
+    const bool autoRadio = (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+    if (autoRadio && checked) {
+        SetWindowLongW(button, GWL_STYLE, (style & ~BS_TYPEMASK) | BS_RADIOBUTTON);
+    }
+    SendMessageW(button, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (autoRadio && checked) {
+        SetWindowLongW(button, GWL_STYLE, style);
+    }
 }
 
 bool Win32DialogHost::IsChecked(int id) const {

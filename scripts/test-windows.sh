@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The Windows front end's tests: cross-builds korvan.exe and the tests with mingw-w64, runs the tests
+# under wine, then drives korvan.exe over the simulated gateway (tabs, language switch, close) and
+# checks that it starts in the user's language. Everything runs on a virtual X display in wine's
+# virtual desktop, with a bound on every step so that a hang fails the run instead of blocking it.
+# Screenshots of the smoke run land in build-win/screenshots.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$root/build-win
+
+wine_loader() {
+  command -v wine 2>/dev/null || command -v wine64 2>/dev/null || echo /usr/lib/wine/wine64
+}
+wine_server() {
+  command -v wineserver 2>/dev/null || echo /usr/lib/wine/wineserver64
+}
+windows_path() { # a Linux path as wine sees it on drive Z:
+  local p=$1
+  echo "Z:${p//\//\\}"
+}
+
+# ---- Part two: runs inside xvfb-run.
+if [ "${1:-}" = "--on-display" ]; then
+  WINE=$(wine_loader)
+  WINESERVER=$(wine_server)
+  export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8
+  unset LC_ALL LC_MESSAGES
+  # One persistent server for all the wine commands below; the first command starts the desktop,
+  # and test discovery of a fresh prefix hangs unless something has run once before.
+  "$WINESERVER" -p
+  trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
+  timeout 300 "$WINE" cmd /c exit
+
+  echo "=== Windows front end tests (wine) ==="
+  (cd "$build/tests/win32" && timeout 900 "$WINE" korvan_win32_tests.exe)
+
+  echo "=== Smoke run of korvan.exe (wine, simulated gateway) ==="
+  smoke=$build/smoke
+  shots=$build/screenshots
+  rm -rf "$smoke" "$shots"
+  mkdir -p "$smoke" "$shots"
+  driver=$build/tests/win32/korvan_smoke_driver.exe
+  exe=$(windows_path "$build/korvan.exe")
+  KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
+    --screenshots "$(windows_path "$shots")"
+  # Without a setting file the tool starts in the user's language. Wine takes it from the Linux
+  # locale, built here into the build folder so that the system's locales stay untouched.
+  if [ ! -d "$build/locale/sk_SK.UTF-8" ]; then
+    mkdir -p "$build/locale"
+    LC_ALL=C localedef -i sk_SK -f UTF-8 "$build/locale/sk_SK.UTF-8"
+  fi
+  LOCPATH=$build/locale LANG=sk_SK.UTF-8 KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
+    --expect-title "Varnel SK" --screenshots "$(windows_path "$shots")"
+  # The setting file wins over the user's language; each language's page 1 is pictured.
+  for pair in HUNGARIAN:HU CZECH:CZ RUSSIAN:RU ROMANIAN:RO SPANISH:ES; do
+    LOCPATH=$build/locale LANG=sk_SK.UTF-8 KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" \
+      "$(windows_path "$smoke")" --setting "LANG_${pair%%:*}" --expect-title "Varnel ${pair##*:}" \
+      --screenshots "$(windows_path "$shots")"
+  done
+  for bmp in "$shots"/*.bmp; do
+    /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+  done
+  exit 0
+fi
+
+# ---- Part one: build, prepare wine, and run part two on a virtual display.
+bash scripts/build-windows.sh --tests
+
+WINE=$(wine_loader)
+WINESERVER=$(wine_server)
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "=== Preparing the wine prefix ==="
+  timeout 300 "$WINE" wineboot -i >/dev/null 2>&1
+  # Windows in wine's own virtual desktop get title bars and a fixed screen without a window manager.
+  timeout 120 "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
+  timeout 120 "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null
+fi
+# Wine's own fonts (Tahoma for the dialogs, Marlett for the title bar buttons) where wine looks first.
+if [ -d /usr/share/wine/fonts ]; then
+  cp -u /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+fi
+# The desktop setting is read when the server starts: start afresh on the display.
+"$WINESERVER" -k 2>/dev/null || true
+"$WINESERVER" -w 2>/dev/null || true
+
+timeout 1800 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display
+echo "Windows tests and smoke run passed."

@@ -1,0 +1,435 @@
+// Drives korvan.exe as a user would and checks what it shows: the main window with page 0, a change
+// to the second tab, the language dialog switching to Polish, and "Close application?" answered
+// Yes. Every wait has a bound, so a hang fails the run instead of blocking it.
+//
+//   korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>]
+//                       [--expect-title <title> [--setting <key>]]
+//
+// With --expect-title the driver checks the title the tool starts with (from the setting file that
+// --setting writes, else from the user's language), shows page 1, and closes it.
+// Screenshots are 24-bit BMP files of the windows on the screen.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kStepLimitMs = 30000;
+constexpr DWORD kStartLimitMs = 60000;
+constexpr int kTabControlId = 1000;
+constexpr int kCmdChangeLanguage = 40006;
+constexpr int kPolishRadio = 1013;
+constexpr int kEnglishRadio = 1010;
+constexpr int kPriorityLabel = 1031;     // page 1
+constexpr int kFirstIncomingBox = 1101;  // page 0
+
+struct Options {
+    std::wstring exe;
+    std::wstring folder;
+    std::wstring screenshots;
+    std::wstring expectTitle;
+    std::wstring setting;
+};
+
+PROCESS_INFORMATION g_process{};
+
+void Say(const std::string& line) {
+    std::printf("smoke: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(n));
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t text[512] = {};
+    SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The visible top-level windows of the tool.
+std::vector<HWND> ToolWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == g_process.dwProcessId && IsWindowVisible(window)) {
+                reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    Say("FAILED: " + what);
+    for (HWND window : ToolWindows()) {
+        Say("  window class '" + Narrow(ClassOf(window)) + "' title '" + Narrow(TextOf(window)) + "'");
+    }
+    if (g_process.hProcess != nullptr) {
+        TerminateProcess(g_process.hProcess, 99);
+    }
+    std::exit(1);
+}
+
+// Polls until `found` gives a value; fails after the bound. The tool runs in another process, so
+// polling its windows is how a user sees it too.
+template <class T>
+T WaitFor(const std::string& what, const std::function<std::optional<T>()>& found,
+          DWORD limit = kStepLimitMs) {
+    const ULONGLONG deadline = GetTickCount64() + limit;
+    for (;;) {
+        if (std::optional<T> value = found()) {
+            return *value;
+        }
+        if (WaitForSingleObject(g_process.hProcess, 0) == WAIT_OBJECT_0) {
+            Fail("the tool ended while waiting for " + what);
+        }
+        if (GetTickCount64() >= deadline) {
+            Fail("timed out waiting for " + what);
+        }
+        Sleep(50);
+    }
+}
+
+void WaitUntil(const std::string& what, const std::function<bool()>& condition) {
+    WaitFor<bool>(what, [&]() -> std::optional<bool> {
+        if (condition()) {
+            return true;
+        }
+        return std::nullopt;
+    });
+}
+
+// A dialog window of the tool whose title starts with `prefix`.
+std::optional<HWND> FindDialog(const std::wstring& prefix, HWND owner = nullptr) {
+    for (HWND window : ToolWindows()) {
+        if (ClassOf(window) == L"#32770" && TextOf(window).rfind(prefix, 0) == 0 &&
+            (owner == nullptr || GetWindow(window, GW_OWNER) == owner)) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+// The page shown inside the tab control.
+HWND VisiblePage(HWND main) {
+    HWND tab = GetDlgItem(main, kTabControlId);
+    for (HWND child = GetWindow(tab, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == L"#32770" && IsWindowVisible(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The pixels of a screen rectangle, bottom-up rows of 24-bit colour as a BMP file holds them.
+std::vector<char> CaptureScreen(const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    SelectObject(memory, previous);
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    std::vector<char> pixels(static_cast<const char*>(bits),
+                             static_cast<const char*>(bits) + rowBytes * static_cast<std::size_t>(height));
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// Saves the windows as one picture once the tool has finished painting them: the picture is taken
+// again until two in a row are the same (or a few seconds have passed; a picture is not a check).
+void SaveScreenshot(const Options& options, const std::wstring& name, const std::vector<HWND>& windows) {
+    if (options.screenshots.empty()) {
+        return;
+    }
+    RECT area{};
+    bool first = true;
+    for (HWND window : windows) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        if (first) {
+            area = r;
+            first = false;
+        } else {
+            UnionRect(&area, &area, &r);
+        }
+    }
+    std::vector<char> pixels = CaptureScreen(area);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        Sleep(100);
+        std::vector<char> again = CaptureScreen(area);
+        const bool settled = again == pixels;
+        pixels = std::move(again);
+        if (settled) {
+            break;
+        }
+    }
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = area.right - area.left;
+    header.biHeight = area.bottom - area.top;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+    std::ofstream out(std::filesystem::path(options.screenshots + L"\\" + name + L".bmp"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    Say("screenshot " + Narrow(name));
+}
+
+void Click(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (button == nullptr) {
+        Fail("no control " + std::to_string(id));
+    }
+    SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+}
+
+bool Checked(HWND dialog, int id) {
+    DWORD_PTR state = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    return state == BST_CHECKED;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Start(const Options& options) {
+    const std::wstring outputPath = options.folder + L"\\korvan-output.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    std::wstring commandLine = L"\"" + options.exe + L"\"";
+    if (!CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        options.folder.c_str(), &startup, &g_process)) {
+        Fail("cannot start " + Narrow(options.exe) + ", error " + std::to_string(GetLastError()));
+    }
+    CloseHandle(output);
+    Say("started korvan.exe");
+}
+
+HWND WaitForMainWindow() {
+    return WaitFor<HWND>(
+        "the main window",
+        [] {
+            std::optional<HWND> main = FindDialog(L"Varnel");
+            if (main && VisiblePage(*main) != nullptr && !FindDialog(L"Varnel", *main)) {
+                return main;
+            }
+            return std::optional<HWND>();
+        },
+        kStartLimitMs);
+}
+
+void CloseAndAnswerYes(HWND main, const std::wstring& caption) {
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    const HWND question = WaitFor<HWND>("the close question", [&] { return FindDialog(caption, main); });
+    if (TextOf(GetDlgItem(question, 0xFFFF)).empty()) {
+        Fail("the close question has no text");
+    }
+    Say("close question shown: \"" + Narrow(TextOf(GetDlgItem(question, 0xFFFF))) + "\"");
+    Click(question, IDYES);
+    if (WaitForSingleObject(g_process.hProcess, kStepLimitMs) != WAIT_OBJECT_0) {
+        Fail("the tool did not end after Yes");
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(g_process.hProcess, &code);
+    if (code != 0) {
+        Fail("the tool ended with code " + std::to_string(code));
+    }
+    Say("the tool ended with code 0");
+}
+
+void CheckFoundTheSimulatedGateway(const Options& options) {
+    const std::string output = ReadFileBytes(options.folder + L"\\korvan-output.txt");
+    if (output.find("FIND MY DEVICE USB QUELLIN") == std::string::npos) {
+        Fail("the tool did not report the gateway; it printed: " + output);
+    }
+    Say("the tool found the simulated gateway");
+}
+
+// The second tab, chosen with the keyboard as a user would.
+void ShowSecondTab(HWND main) {
+    const HWND tab = GetDlgItem(main, kTabControlId);
+    PostMessageW(tab, WM_KEYDOWN, VK_RIGHT, 1);
+    PostMessageW(tab, WM_KEYUP, VK_RIGHT, 0xC0000001);
+    WaitUntil("page 1", [&] {
+        HWND page = VisiblePage(main);
+        return page != nullptr && ClassOf(GetDlgItem(page, kPriorityLabel)) == L"Static";
+    });
+    if (SendMessageW(tab, TCM_GETCURSEL, 0, 0) != 1) {
+        Fail("the tab control does not show tab 1 as selected");
+    }
+}
+
+void RunFullTour(const Options& options) {
+    DeleteFileW((options.folder + L"\\korvan.ini").c_str());
+    Start(options);
+    const HWND main = WaitForMainWindow();
+    const HWND tab = GetDlgItem(main, kTabControlId);
+    Say("main window \"" + Narrow(TextOf(main)) + "\" with " +
+        std::to_string(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)) + " tabs");
+    if (SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0) != 10) {
+        Fail("the tab control has not ten tabs");
+    }
+    if (GetDlgItem(VisiblePage(main), kFirstIncomingBox) == nullptr) {
+        Fail("page 0 is not shown");
+    }
+    SaveScreenshot(options, L"page0", {main});
+
+    ShowSecondTab(main);
+    const std::wstring englishPriority = TextOf(GetDlgItem(VisiblePage(main), kPriorityLabel));
+    Say("page 1 shown, label \"" + Narrow(englishPriority) + "\"");
+    SaveScreenshot(options, L"page1", {main});
+
+    // Change language -> Polish -> OK.
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdChangeLanguage, 0), 0);
+    const HWND language = WaitFor<HWND>("the language dialog", [&] {
+        for (HWND window : ToolWindows()) {
+            if (ClassOf(window) == L"#32770" && GetWindow(window, GW_OWNER) == main &&
+                GetDlgItem(window, kPolishRadio) != nullptr) {
+                return std::optional<HWND>(window);
+            }
+        }
+        return std::optional<HWND>();
+    });
+    Say("language dialog \"" + Narrow(TextOf(language)) + "\"");
+    if (!Checked(language, kEnglishRadio)) {
+        Fail("the language dialog does not check the current language");
+    }
+    SaveScreenshot(options, L"language", {main, language});
+    Click(language, kPolishRadio);
+    if (!Checked(language, kPolishRadio) || Checked(language, kEnglishRadio)) {
+        Fail("the radio buttons do not exclude each other");
+    }
+    Click(language, IDOK);
+    WaitUntil("the Polish title", [&] { return TextOf(main) == L"Varnel PL"; });
+    WaitUntil("the language dialog to close", [&] { return !IsWindow(language); });
+    const HWND page = VisiblePage(main);
+    const std::wstring polishPriority = TextOf(GetDlgItem(page, kPriorityLabel));
+    if (polishPriority.empty() || polishPriority == englishPriority) {
+        Fail("page 1 was not shown again in Polish");
+    }
+    if (SendMessageW(tab, TCM_GETCURSEL, 0, 0) != 1) {
+        Fail("the language switch left tab 1");
+    }
+    Say("switched to Polish: title \"Varnel PL\", page 1 label \"" + Narrow(polishPriority) + "\"");
+    const std::string setting = ReadFileBytes(options.folder + L"\\korvan.ini");
+    if (setting != std::string("L\0A\0N\0G\0_\0P\0O\0L\0I\0S\0H\0", 22)) {
+        Fail("korvan.ini does not hold exactly LANG_POLISH in UTF-16");
+    }
+    Say("korvan.ini holds LANG_POLISH");
+    SaveScreenshot(options, L"page1-polish", {main});
+
+    CloseAndAnswerYes(main, L"Varnel PL");
+    CheckFoundTheSimulatedGateway(options);
+}
+
+void RunStartOnly(const Options& options) {
+    const std::wstring settingPath = options.folder + L"\\korvan.ini";
+    DeleteFileW(settingPath.c_str());
+    if (!options.setting.empty()) {
+        // As the tool writes it: UTF-16 little-endian, no byte-order mark, no line end.
+        std::ofstream out(std::filesystem::path(settingPath), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(options.setting.data()),
+                  static_cast<std::streamsize>(options.setting.size() * sizeof(wchar_t)));
+    }
+    Start(options);
+    const HWND main = WaitForMainWindow();
+    if (TextOf(main) != options.expectTitle) {
+        Fail("the tool started as \"" + Narrow(TextOf(main)) + "\", expected \"" +
+             Narrow(options.expectTitle) + "\"");
+    }
+    Say("started as \"" + Narrow(options.expectTitle) + "\"");
+    ShowSecondTab(main);
+    SaveScreenshot(options, L"page1-" + options.expectTitle.substr(options.expectTitle.size() - 2), {main});
+    CloseAndAnswerYes(main, options.expectTitle);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Options options;
+    std::vector<std::wstring> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        if (arg == L"--screenshots" && i + 1 < argc) {
+            options.screenshots = argv[++i];
+        } else if (arg == L"--expect-title" && i + 1 < argc) {
+            options.expectTitle = argv[++i];
+        } else if (arg == L"--setting" && i + 1 < argc) {
+            options.setting = argv[++i];
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2) {
+        std::fprintf(stderr,
+                     "usage: korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>] "
+                     "[--expect-title <title> [--setting <key>]]\n");
+        return 2;
+    }
+    options.exe = positional[0];
+    options.folder = positional[1];
+    if (options.expectTitle.empty()) {
+        RunFullTour(options);
+    } else {
+        RunStartOnly(options);
+    }
+    Say("passed");
+    return 0;
+}

@@ -1,0 +1,146 @@
+#include "win32_test_support.h"
+
+#include <array>
+
+#include "platform/win32/dialog_template_builder.h"
+
+namespace korvan::test {
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+    while (!done()) {
+        if (GetTickCount64() >= deadline) {
+            return done();
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        PumpPending();
+    }
+    return true;
+}
+
+void PumpPending() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+bool RecordingProcedure::OnInit(DialogHost& dialogHost) {
+    host = &dialogHost;
+    events.push_back({Event::kInit});
+    if (onInit) {
+        onInit(dialogHost);
+    }
+    return true;
+}
+
+bool RecordingProcedure::OnCommand(int controlId, int notifyCode) {
+    events.push_back({Event::kCommand, controlId, notifyCode});
+    return true;
+}
+
+bool RecordingProcedure::OnNotify(int controlId, int notifyCode) {
+    events.push_back({Event::kNotify, controlId, notifyCode});
+    return true;
+}
+
+void RecordingProcedure::OnTimer(int timerId) {
+    events.push_back({Event::kTimer, timerId});
+    if (onTimer) {
+        onTimer(*host, timerId);
+    }
+}
+
+bool RecordingProcedure::OnClose() {
+    events.push_back({Event::kClose});
+    return handleClose;
+}
+
+bool RecordingProcedure::OnDeviceChange() {
+    events.push_back({Event::kDeviceChange});
+    return true;
+}
+
+void RecordingProcedure::OnDestroy() {
+    events.push_back({Event::kDestroy});
+    if (onDestroy) {
+        onDestroy(*host);
+    }
+}
+
+std::vector<Event> RecordingProcedure::Commands() const {
+    std::vector<Event> commands;
+    for (const Event& e : events) {
+        if (e.kind == Event::kCommand) {
+            commands.push_back(e);
+        }
+    }
+    return commands;
+}
+
+int RecordingProcedure::Count(Event::Kind kind) const {
+    int count = 0;
+    for (const Event& e : events) {
+        count += e.kind == kind ? 1 : 0;
+    }
+    return count;
+}
+
+TestWindow::TestWindow(Win32UiServices& services, const DialogTemplate& dialog, DialogProcedure& procedure) {
+    const DialogTemplateBuffer buffer(dialog);
+    Win32DialogCreation creation{&dialog, &procedure, &services, Instance(), false};
+    window_ = CreateDialogIndirectParamW(Instance(), buffer.Get(), nullptr, &Win32DialogProc,
+                                         reinterpret_cast<LPARAM>(&creation));
+}
+
+TestWindow::~TestWindow() {
+    if (window_ != nullptr && IsWindow(window_)) {
+        DestroyWindow(window_);
+    }
+}
+
+HINSTANCE Instance() {
+    return GetModuleHandleW(nullptr);
+}
+
+namespace {
+
+using C = ControlClass;
+
+constexpr std::array<ControlTemplate, 18> kEveryControl = {{
+    {kLabel, C::Static, u"Label", {4, 4, 60, 10}, kAlignRight},
+    {kFlag, C::StaticBitmap, u"", {70, 4, 20, 12}, kStyleNone, 148},
+    {kGroup, C::GroupBox, u"Group", {4, 20, 120, 60}},
+    {kPush, C::PushButton, u"Push", {130, 20, 50, 14}, kTabStop},
+    {kCheck, C::CheckBox, u"Check", {10, 30, 60, 10}, kTabStop | kTextLeft},
+    {kRadioA1, C::RadioButton, u"A1", {10, 42, 40, 10}, kGroupStart | kTabStop},
+    {kRadioA2, C::RadioButton, u"A2", {10, 54, 40, 10}},
+    {kRadioB1, C::RadioButton, u"B1", {60, 42, 40, 10}, kGroupStart | kTabStop},
+    {kEdit, C::Edit, u"", {130, 40, 80, 12}, kAutoScroll | kTabStop | kGroupStart},
+    {kDigitsDisabled, C::Edit, u"", {130, 56, 80, 12}, kDigitsOnly | kInitiallyDisabled},
+    {kHiddenEdit, C::Edit, u"", {130, 72, 80, 12}, kInitiallyHidden},
+    {kCombo, C::ComboDropDownList, u"", {4, 90, 80, 60}, kTabStop},
+    {kList, C::ListBox, u"", {90, 90, 80, 40}, kTabStop},
+    {kTabs, C::Tab, u"", {180, 90, 100, 40}},
+    {kTime, C::TimePicker, u"", {4, 140, 60, 14}, kTabStop},
+    {kBuddy, C::Edit, u"", {70, 140, 40, 12}, kDigitsOnly},
+    {kSpin, C::UpDown, u"", {110, 140, 10, 12}},
+    {kProgress, C::Progress, u"", {130, 140, 100, 10}, kSmooth},
+}};
+
+constexpr DialogTemplate kEveryControlDialog{900,
+                                             u"Every control",
+                                             {0, 0, 300, 170},
+                                             u"Ms Shell Dlg",
+                                             8,
+                                             kDialogCaption | kDialogSysMenu | kDialogVisible,
+                                             kEveryControl};
+
+}  // namespace
+
+const DialogTemplate& EveryControlTemplate() {
+    return kEveryControlDialog;
+}
+
+}  // namespace korvan::test

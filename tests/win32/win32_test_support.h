@@ -1,0 +1,100 @@
+#pragma once
+
+// Helpers of the Windows front end's tests: a procedure that records what the host sends it, windows
+// built from templates, message pumping with a bound, and a template with one control of each class.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/win32/win32_dialog_host.h"
+#include "platform/win32/win32_ui_services.h"
+#include "ui/dialog_procedure.h"
+#include "ui/templates/template_types.h"
+
+namespace korvan::test {
+
+// Processes the thread's messages until `done` holds or `limit` has passed; returns done(). The
+// limit only keeps a broken test from hanging: a passing test never waits for it.
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+// Processes the messages already queued.
+void PumpPending();
+
+struct Event {
+    enum Kind { kInit, kCommand, kNotify, kTimer, kClose, kDeviceChange, kDestroy } kind;
+    int id = 0;
+    int code = 0;
+    friend bool operator==(const Event&, const Event&) = default;
+};
+
+class RecordingProcedure : public DialogProcedure {
+  public:
+    bool OnInit(DialogHost& host) override;
+    bool OnCommand(int controlId, int notifyCode) override;
+    bool OnNotify(int controlId, int notifyCode) override;
+    void OnTimer(int timerId) override;
+    bool OnClose() override;
+    bool OnDeviceChange() override;
+    void OnDestroy() override;
+    std::optional<std::uint32_t> BackgroundColour() const override { return colour; }
+
+    // The commands received, in order.
+    std::vector<Event> Commands() const;
+    int Count(Event::Kind kind) const;
+
+    DialogHost* host = nullptr;
+    std::vector<Event> events;
+    std::optional<std::uint32_t> colour;
+    bool handleClose = false;
+    std::function<void(DialogHost&)> onInit;
+    std::function<void(DialogHost&)> onDestroy;
+    std::function<void(DialogHost&, int)> onTimer;
+};
+
+// A modeless top-level window built from a template, destroyed with this object.
+class TestWindow {
+  public:
+    TestWindow(Win32UiServices& services, const DialogTemplate& dialog, DialogProcedure& procedure);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    HWND Window() const { return window_; }
+    Win32DialogHost& Host() const { return *Win32DialogHost::Of(window_); }
+    HWND Item(int id) const { return GetDlgItem(window_, id); }
+
+  private:
+    HWND window_ = nullptr;
+};
+
+// Ids of EveryControlTemplate().
+enum EveryControl {
+    kLabel = 10,
+    kFlag = 11,
+    kGroup = 12,
+    kPush = 13,
+    kCheck = 14,
+    kRadioA1 = 15,
+    kRadioA2 = 16,
+    kRadioB1 = 17,
+    kEdit = 20,
+    kDigitsDisabled = 21,
+    kHiddenEdit = 22,
+    kCombo = 30,
+    kList = 31,
+    kTabs = 40,
+    kTime = 50,
+    kBuddy = 60,
+    kSpin = 61,
+    kProgress = 70,
+};
+const DialogTemplate& EveryControlTemplate();
+
+// The process's module, which carries the icon and flag resources.
+HINSTANCE Instance();
+
+}  // namespace korvan::test
