@@ -371,6 +371,10 @@ TEST_F(DialogHostTest, UpDownStepsItsBuddyAndReadsWhatWasTyped) {
     EXPECT_EQ(host->UpDownValue(kUpDown), 0);
     QTest::mouseClick(up == arrows[0] ? arrows[1] : arrows[0], Qt::LeftButton);
     EXPECT_EQ(host->ItemText(kBuddy), u"0") << "the down arrow stops at the bottom of the range";
+    // The arrow keys in the buddy step it too.
+    QTest::keyClick(Widget<QLineEdit>(kBuddy), Qt::Key_Up);
+    QTest::keyClick(Widget<QLineEdit>(kBuddy), Qt::Key_Up);
+    EXPECT_EQ(host->UpDownValue(kUpDown), 2);
 }
 
 TEST_F(DialogHostTest, ProgressIsKeptInRange) {

@@ -401,6 +401,11 @@ void QtDialogHost::ConnectControl(std::size_t index) {
             static_cast<UpDownControl*>(control.widget)->onStep = [this, index](int delta) {
                 StepUpDown(index, delta);
             };
+            if (control.buddy >= 0) {
+                QWidget* buddy = controls_[static_cast<std::size_t>(control.buddy)].widget;
+                buddy->installEventFilter(
+                    new ArrowKeyStepper(context, [this, index](int delta) { StepUpDown(index, delta); }));
+            }
             break;
         case ControlClass::Static:
         case ControlClass::StaticBitmap:
@@ -559,7 +564,8 @@ void QtDialogHost::SetTimer(int timerId, unsigned milliseconds) {
         QObject::connect(timer, &QTimer::timeout, context_.get(),
                          [this, timerId] { Dispatch([&] { procedure_.OnTimer(timerId); }); });
     }
-    timer->start(static_cast<int>(std::min<unsigned>(milliseconds, 0x7FFFFFFF)));
+    // As on Windows, a period below 10 ms is taken as 10 ms, so a timer never spins the loop.
+    timer->start(static_cast<int>(std::clamp<unsigned>(milliseconds, 10, 0x7FFFFFFF)));
 }
 
 void QtDialogHost::KillTimer(int timerId) {

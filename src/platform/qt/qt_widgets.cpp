@@ -119,6 +119,17 @@ void UpDownControl::resizeEvent(QResizeEvent* event) {
     down_->setGeometry(0, half, width(), height() - half);
 }
 
+bool ArrowKeyStepper::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            onStep_(key->key() == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 EditValidator::EditValidator(bool digitsOnly, bool upperCase, QObject* parent)
     : QValidator(parent), digitsOnly_(digitsOnly), upperCase_(upperCase) {}
 

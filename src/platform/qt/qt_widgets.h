@@ -11,6 +11,7 @@
 #include <QValidator>
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 class QToolButton;
 
@@ -80,6 +81,19 @@ class UpDownControl final : public QWidget {
   private:
     QToolButton* up_;
     QToolButton* down_;
+};
+
+// The Up and Down keys in an up-down's buddy edit step the up-down (UDS_ARROWKEYS).
+class ArrowKeyStepper final : public QObject {
+  public:
+    ArrowKeyStepper(QObject* parent, std::function<void(int)> onStep)
+        : QObject(parent), onStep_(std::move(onStep)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::function<void(int)> onStep_;
 };
 
 // What an edit accepts as typed: only digits (ES_NUMBER), and letters turned to capitals
