@@ -58,6 +58,10 @@ if [ "${1:-}" = "--on-display" ]; then
       "$(windows_path "$smoke")" --setting "LANG_${pair%%:*}" --expect-title "Varnel ${pair##*:}" \
       --screenshots "$(windows_path "$shots")"
   done
+  # Without the simulator the system's HID interfaces are searched: no gateway, so the warning comes
+  # first and the main window opens after it.
+  env -u KORVAN_SIMULATOR timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
+    --expect-message '"Korvan" not connected'
   for bmp in "$shots"/*.bmp; do
     /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
   done

@@ -269,7 +269,8 @@ TEST(SetupApiHidEnumerator, OpenTellsWhyItFailed) {
     SetupApiHidEnumerator enumerator(api);
     HidOpenResult denied = enumerator.Open(Utf8FromWide(L"\\\\?\\hid#gateway"));
     EXPECT_EQ(denied.device, nullptr);
-    EXPECT_EQ(denied.error, HidOpenError::kAccessDenied);
+    // Not the Linux "install the permission rule" case: on Windows another program holds it.
+    EXPECT_EQ(denied.error, HidOpenError::kFailed);
     EXPECT_EQ(denied.systemError, ERROR_ACCESS_DENIED);
 
     HidOpenResult gone = enumerator.Open("\\\\?\\hid#unplugged");

@@ -3,10 +3,12 @@
 // Yes. Every wait has a bound, so a hang fails the run instead of blocking it.
 //
 //   korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>]
-//                       [--expect-title <title> [--setting <key>]]
+//                       [--expect-title <title> [--setting <key>]] [--expect-message <text>]
 //
 // With --expect-title the driver checks the title the tool starts with (from the setting file that
-// --setting writes, else from the user's language), shows page 1, and closes it.
+// --setting writes, else from the user's language), shows page 1, and closes it. With
+// --expect-message it expects that message box before the main window (the start-up warning when no
+// gateway is attached), answers OK and checks that the main window opens all the same.
 // Screenshots are 24-bit BMP files of the windows on the screen.
 
 #include <windows.h>
@@ -39,6 +41,7 @@ struct Options {
     std::wstring screenshots;
     std::wstring expectTitle;
     std::wstring setting;
+    std::wstring expectMessage;
 };
 
 PROCESS_INFORMATION g_process{};
@@ -379,6 +382,37 @@ void RunFullTour(const Options& options) {
     CheckFoundTheSimulatedGateway(options);
 }
 
+// A message box of the tool shown before the main window: a dialog with the message box's text control.
+HWND WaitForStartMessage() {
+    return WaitFor<HWND>(
+        "the start-up message",
+        [] {
+            for (HWND window : ToolWindows()) {
+                if (ClassOf(window) == L"#32770" && GetDlgItem(window, 0xFFFF) != nullptr &&
+                    GetDlgItem(window, IDOK) != nullptr) {
+                    return std::optional<HWND>(window);
+                }
+            }
+            return std::optional<HWND>();
+        },
+        kStartLimitMs);
+}
+
+void RunStartWithMessage(const Options& options) {
+    DeleteFileW((options.folder + L"\\korvan.ini").c_str());
+    Start(options);
+    const HWND box = WaitForStartMessage();
+    const std::wstring text = TextOf(GetDlgItem(box, 0xFFFF));
+    if (text != options.expectMessage) {
+        Fail("the start-up message reads \"" + Narrow(text) + "\"");
+    }
+    Say("start-up message \"" + Narrow(text) + "\" titled \"" + Narrow(TextOf(box)) + "\"");
+    Click(box, IDOK);
+    const HWND main = WaitForMainWindow();
+    Say("main window \"" + Narrow(TextOf(main)) + "\" opened after the message");
+    CloseAndAnswerYes(main, TextOf(main));
+}
+
 void RunStartOnly(const Options& options) {
     const std::wstring settingPath = options.folder + L"\\korvan.ini";
     DeleteFileW(settingPath.c_str());
@@ -413,6 +447,8 @@ int wmain(int argc, wchar_t** argv) {
             options.expectTitle = argv[++i];
         } else if (arg == L"--setting" && i + 1 < argc) {
             options.setting = argv[++i];
+        } else if (arg == L"--expect-message" && i + 1 < argc) {
+            options.expectMessage = argv[++i];
         } else {
             positional.push_back(arg);
         }
@@ -420,12 +456,14 @@ int wmain(int argc, wchar_t** argv) {
     if (positional.size() != 2) {
         std::fprintf(stderr,
                      "usage: korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>] "
-                     "[--expect-title <title> [--setting <key>]]\n");
+                     "[--expect-title <title> [--setting <key>]] [--expect-message <text>]\n");
         return 2;
     }
     options.exe = positional[0];
     options.folder = positional[1];
-    if (options.expectTitle.empty()) {
+    if (!options.expectMessage.empty()) {
+        RunStartWithMessage(options);
+    } else if (options.expectTitle.empty()) {
         RunFullTour(options);
     } else {
         RunStartOnly(options);

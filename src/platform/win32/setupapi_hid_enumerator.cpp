@@ -32,11 +32,10 @@ class DeviceSet {
     HDEVINFO set_;
 };
 
+// Access denied is reported as a plain failure: on Windows it means another program holds the
+// interface, not a missing permission rule that the user could install (what kAccessDenied tells).
 HidOpenError OpenErrorOf(DWORD error) {
     switch (error) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-            return HidOpenError::kAccessDenied;
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_DEVICE_NOT_CONNECTED:
