@@ -26,10 +26,13 @@
 
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_dialog_host.h"
+#include "platform/qt/qt_resources.h"
 #include "platform/qt/qt_ui_services.h"
 #include "platform/qt/qt_widgets.h"
 #include "qt_test_support.h"
+#include "ui/lang/catalogue.h"
 #include "ui/templates/template_types.h"
+#include "ui/templates/templates.h"
 
 namespace korvan {
 namespace {
@@ -479,6 +482,20 @@ TEST_F(DialogHostTest, DeviceChangeReachesTopLevelWindowsOnly) {
     services.BroadcastDeviceChange();
     EXPECT_EQ(Commands(), (std::vector<Received>{{"device", 0, 0}}));
     EXPECT_TRUE(page.events.empty());
+}
+
+TEST(Resources, EveryLanguageHasItsFlagAndTheWindowItsIcon) {
+    for (const LanguageInfo& info : kLanguages) {
+        SCOPED_TRACE(info.flagBitmapId);
+        const QPixmap flag = BitmapResource(info.flagBitmapId);
+        ASSERT_FALSE(flag.isNull());
+        EXPECT_EQ(flag.size(), QSize(30, 20));
+    }
+    EXPECT_TRUE(BitmapResource(4711).isNull());
+    const QIcon icon = IconResource(kMainIconId);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(48, 48), QSize(256, 256)}));
+    EXPECT_TRUE(IconResource(4711).isNull());
 }
 
 // ---- Lifetimes, without the fixture's window
