@@ -62,6 +62,9 @@ if [ "${1:-}" = "--on-display" ]; then
   # first and the main window opens after it.
   env -u KORVAN_SIMULATOR timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --expect-message '"Korvan" not connected'
+  # A malformed simulator setting is reported, and the tool stops.
+  KORVAN_SIMULATOR=bogus timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
+    --expect-message 'KORVAN_SIMULATOR: "bogus"' --expect-exit 2
   for bmp in "$shots"/*.bmp; do
     /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
   done

@@ -3,12 +3,14 @@
 // Yes. Every wait has a bound, so a hang fails the run instead of blocking it.
 //
 //   korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>]
-//                       [--expect-title <title> [--setting <key>]] [--expect-message <text>]
+//                       [--expect-title <title> [--setting <key>]]
+//                       [--expect-message <text> [--expect-exit <code>]]
 //
 // With --expect-title the driver checks the title the tool starts with (from the setting file that
 // --setting writes, else from the user's language), shows page 1, and closes it. With
-// --expect-message it expects that message box before the main window (the start-up warning when no
-// gateway is attached), answers OK and checks that the main window opens all the same.
+// --expect-message it expects a message box starting with that text before the main window (the
+// start-up warning when no gateway is attached), answers OK and checks that the main window opens
+// all the same, or, with --expect-exit, that the tool ends with that code.
 // Screenshots are 24-bit BMP files of the windows on the screen.
 
 #include <windows.h>
@@ -16,6 +18,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +45,7 @@ struct Options {
     std::wstring expectTitle;
     std::wstring setting;
     std::wstring expectMessage;
+    std::optional<DWORD> expectExit;
 };
 
 PROCESS_INFORMATION g_process{};
@@ -403,11 +407,23 @@ void RunStartWithMessage(const Options& options) {
     Start(options);
     const HWND box = WaitForStartMessage();
     const std::wstring text = TextOf(GetDlgItem(box, 0xFFFF));
-    if (text != options.expectMessage) {
+    if (text.rfind(options.expectMessage, 0) != 0) {
         Fail("the start-up message reads \"" + Narrow(text) + "\"");
     }
     Say("start-up message \"" + Narrow(text) + "\" titled \"" + Narrow(TextOf(box)) + "\"");
     Click(box, IDOK);
+    if (options.expectExit) {
+        if (WaitForSingleObject(g_process.hProcess, kStepLimitMs) != WAIT_OBJECT_0) {
+            Fail("the tool did not end after the message");
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(g_process.hProcess, &code);
+        if (code != *options.expectExit) {
+            Fail("the tool ended with code " + std::to_string(code));
+        }
+        Say("the tool ended with code " + std::to_string(code));
+        return;
+    }
     const HWND main = WaitForMainWindow();
     Say("main window \"" + Narrow(TextOf(main)) + "\" opened after the message");
     CloseAndAnswerYes(main, TextOf(main));
@@ -449,14 +465,17 @@ int wmain(int argc, wchar_t** argv) {
             options.setting = argv[++i];
         } else if (arg == L"--expect-message" && i + 1 < argc) {
             options.expectMessage = argv[++i];
+        } else if (arg == L"--expect-exit" && i + 1 < argc) {
+            options.expectExit = static_cast<DWORD>(std::wcstoul(argv[++i], nullptr, 10));
         } else {
             positional.push_back(arg);
         }
     }
     if (positional.size() != 2) {
-        std::fprintf(stderr,
-                     "usage: korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>] "
-                     "[--expect-title <title> [--setting <key>]] [--expect-message <text>]\n");
+        std::fprintf(
+            stderr,
+            "usage: korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>] "
+            "[--expect-title <title> [--setting <key>]] [--expect-message <text> [--expect-exit <code>]]\n");
         return 2;
     }
     options.exe = positional[0];
