@@ -35,8 +35,10 @@ constexpr int kTabControlId = 1000;
 constexpr int kCmdChangeLanguage = 40006;
 constexpr int kPolishRadio = 1013;
 constexpr int kEnglishRadio = 1010;
-constexpr int kPriorityLabel = 1031;     // page 1
-constexpr int kFirstIncomingBox = 1101;  // page 0
+constexpr int kPriorityLabel = 1031;          // page 1
+constexpr int kFirstIncomingBox = 1101;       // page 0: row boxes 1101..1130
+constexpr int kFirstIncomingNumber = 1001;    // number fields 1001..1030
+constexpr int kFirstIncomingPriority = 1031;  // priority lists 1031..1060
 
 struct Options {
     std::wstring exe;
@@ -337,6 +339,20 @@ void RunFullTour(const Options& options) {
         Fail("page 0 is not shown");
     }
     SaveScreenshot(options, L"page0", {main});
+
+    // Ticking row 5 enables its number field and priority list; clearing it disables them again.
+    const HWND page0 = VisiblePage(main);
+    const HWND row5Number = GetDlgItem(page0, kFirstIncomingNumber + 4);
+    const HWND row5Priority = GetDlgItem(page0, kFirstIncomingPriority + 4);
+    if (IsWindowEnabled(row5Number) || IsWindowEnabled(row5Priority)) {
+        Fail("row 5 starts enabled");
+    }
+    Click(page0, kFirstIncomingBox + 4);
+    WaitUntil("row 5 enabled", [&] { return IsWindowEnabled(row5Number) && IsWindowEnabled(row5Priority); });
+    Click(page0, kFirstIncomingBox + 4);
+    WaitUntil("row 5 disabled",
+              [&] { return !IsWindowEnabled(row5Number) && !IsWindowEnabled(row5Priority); });
+    Say("row 5 of page 0 follows its box");
 
     ShowSecondTab(main);
     const std::wstring englishPriority = TextOf(GetDlgItem(VisiblePage(main), kPriorityLabel));
