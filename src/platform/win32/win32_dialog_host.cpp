@@ -529,10 +529,8 @@ void Win32DialogHost::SetUpDownValue(int id, int value) {
 }
 
 int Win32DialogHost::UpDownValue(int id) const {
-    BOOL failed = FALSE;
-    const LRESULT value =
-        SendDlgItemMessageW(window_, id, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed));
-    return static_cast<int>(value);
+    // The number the buddy edit shows, kept within the range; the last valid one when it shows none.
+    return static_cast<int>(SendDlgItemMessageW(window_, id, UDM_GETPOS32, 0, 0));
 }
 
 void Win32DialogHost::SetProgressRange(int id, int lowest, int highest) {
