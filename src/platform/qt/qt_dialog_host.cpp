@@ -173,7 +173,7 @@ void QtDialogHost::BuildControls(QWidget* client) {
         control.kind = source.kind;
         control.styles = source.styles;
         control.radioGroup = group;
-        control.widget = CreateControl(control, source, client);
+        control.widget = CreateControl(source, client);
         control.widget->setObjectName(QStringLiteral("control_%1").arg(source.id));
         control.widget->setEnabled(!source.Has(kInitiallyDisabled));
         if (source.Has(kInitiallyHidden)) {
@@ -205,7 +205,7 @@ void QtDialogHost::BuildControls(QWidget* client) {
     }
 }
 
-QWidget* QtDialogHost::CreateControl(Control& control, const ControlTemplate& source, QWidget* client) {
+QWidget* QtDialogHost::CreateControl(const ControlTemplate& source, QWidget* client) {
     const QRect rect = DialogRectToPixels(source.rect, base_);
     const QString text = ToQString(source.text);
     QWidget* widget = nullptr;
@@ -326,7 +326,6 @@ QWidget* QtDialogHost::CreateControl(Control& control, const ControlTemplate& so
         }
     }
     assert(widget != nullptr);
-    (void)control;
     widget->setGeometry(rect);
     if (!source.Has(kTabStop) && source.kind != ControlClass::Edit && source.kind != ControlClass::ListBox &&
         source.kind != ControlClass::ComboDropDownList && source.kind != ControlClass::TimePicker) {

@@ -128,7 +128,7 @@ class QtDialogHost final : public DialogHost {
 
     void BuildWindow();
     void BuildControls(QWidget* client);
-    QWidget* CreateControl(Control& control, const ControlTemplate& source, QWidget* client);
+    QWidget* CreateControl(const ControlTemplate& source, QWidget* client);
     void ConnectControl(std::size_t index);
     void PlaceUpDown(std::size_t index);
     void StepUpDown(std::size_t index, int delta);
