@@ -144,9 +144,18 @@ std::optional<std::string> LoadImage(const std::string& path, GatewayImage& imag
     if (!file) {
         return "cannot open image file \"" + path + "\"";
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Reads one byte more than an image holds, so a larger file (or a device such as /dev/zero) is
+    // refused without reading all of it.
+    std::vector<char> bytes(kGatewayImageSize + 1);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (file.bad()) {
         return "cannot read image file \"" + path + "\"";
+    }
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    if (bytes.size() > kGatewayImageSize) {
+        return "image file \"" + path + "\" has more than " + std::to_string(kGatewayImageSize) +
+               " bytes; expected " + std::to_string(kGatewayImageSize) + " or " +
+               std::to_string(kShortImageSize);
     }
     if (bytes.size() != kGatewayImageSize && bytes.size() != kShortImageSize) {
         return "image file \"" + path + "\" has " + std::to_string(bytes.size()) + " bytes; expected " +

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "link/discovery.h"
 
@@ -125,6 +126,24 @@ TEST(SimulatorSetting, ImageFileSeedsTheGateway) {
     std::filesystem::remove(full);
     std::filesystem::remove(shortFile);
     std::filesystem::remove(wrong);
+}
+
+TEST(SimulatorSetting, ImageLargerThanAnImageIsRefusedWithoutReadingItAll) {
+    const std::filesystem::path large = std::filesystem::temp_directory_path() / "korvan_sim_test_large.gsm";
+    {
+        std::ofstream file(large, std::ios::binary);
+        file << std::string(12289, 'x');
+    }
+    SimulatorSetting setting = ParseSimulatorSetting(("image=" + large.string()).c_str());
+    EXPECT_NE(setting.error.find("has more than 12288 bytes"), std::string::npos) << setting.error;
+    std::filesystem::remove(large);
+
+    // A source without end is refused as well, instead of being read until memory runs out.
+    if (std::filesystem::exists("/dev/zero")) {
+        setting = ParseSimulatorSetting("image=/dev/zero");
+        EXPECT_NE(setting.error.find("has more than 12288 bytes"), std::string::npos) << setting.error;
+        EXPECT_FALSE(setting.options.image);
+    }
 }
 
 TEST(SimulatorSetting, EnumeratorFromOptionsIsFoundByDiscovery) {
