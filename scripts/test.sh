@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, an ASan+UBSan build, and the thread-sanitizer
-# build of the threaded code. Installs missing Debian packages first.
+# Builds and runs every test: the normal build, an ASan+UBSan build, the thread-sanitizer build of
+# the threaded code, a short run of every fuzzer, and the Windows build under wine. Installs missing
+# Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,8 @@ cmake --build build/tsan -j "$jobs" --target tsan_tests
 if [ -n "$(cd build/tsan && ctest -N -L tsan | grep -E '^ *Test *#')" ]; then
   (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" -L tsan)
 fi
+
+bash scripts/fuzz.sh
 
 if [ -x scripts/test-windows.sh ]; then
   bash scripts/test-windows.sh
