@@ -39,6 +39,64 @@ void ReportLink::Stop() {
     if (reader_.joinable()) {
         reader_.join();
     }
+    // A request latched before the stop must not be written after the next Start().
+    std::lock_guard<std::mutex> lock(mutex_);
+    sendRequest_ = false;
+    sendDone_ = false;
+    receiveRequest_ = false;
+    receiveDone_ = false;
+    holdReader_ = false;
+}
+
+void ReportLink::BeginOperation() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++operationEpoch_;
+        operationEnded_ = false;
+        stopRequested_ = false;
+        holdReader_ = false;
+    }
+    changed_.notify_all();
+}
+
+void ReportLink::EndOperation() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        operationEnded_ = true;
+        holdReader_ = false;
+    }
+    changed_.notify_all();
+}
+
+void ReportLink::RequestStop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool ReportLink::StopRequested() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stopRequested_;
+}
+
+ExchangeResult ReportLink::Exchange(std::chrono::milliseconds timeout) {
+    StartRequest();
+    if (!WaitSent(timeout)) {
+        CancelSend();
+        return StopRequested() ? ExchangeResult::kStopped : ExchangeResult::kNotSent;
+    }
+    RequestReply();
+    if (!WaitReply(timeout)) {
+        return StopRequested() ? ExchangeResult::kStopped : ExchangeResult::kNoAnswer;
+    }
+    return ExchangeResult::kAnswered;
+}
+
+LinkAnswer ReportLink::Answer() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return LinkAnswer{responseCode_.load(std::memory_order_relaxed), rx_};
 }
 
 RxReport ReportLink::Rx() const {
@@ -78,7 +136,8 @@ bool ReportLink::WaitLatch(bool& latch, std::chrono::milliseconds timeout, bool 
     std::unique_lock<std::mutex> lock(mutex_);
     holdReader_ = false;
     changed_.notify_all();
-    if (!changed_.wait_for(lock, timeout, [&latch] { return latch; })) {
+    if (!changed_.wait_for(lock, timeout, [this, &latch] { return latch || stopRequested_; }) ||
+        stopRequested_) {
         return false;
     }
     latch = false;
@@ -177,7 +236,8 @@ LinkActivity ReportLink::Activity() const {
     return activity_;
 }
 
-void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation) {
+void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation,
+                                std::uint64_t epoch) {
     if (generation != deviceGeneration_) {
         // The handle was replaced meanwhile: its failure concerns nobody any more.
         lock.unlock();
@@ -185,12 +245,14 @@ void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_
     }
     std::shared_ptr<HidDevice> device = std::move(device_);
     ++deviceGeneration_;
-    const bool stopping = stopping_;
+    // A transfer left over from a command that has ended (a read still pending after a time-out,
+    // when the gateway is unplugged later) drops the handle without a message: no command waits.
+    const bool tell = !stopping_ && ServesCurrentOperation(epoch);
     lock.unlock();
     if (device) {
         device->Close();
     }
-    if (sink_ != nullptr && !stopping) {
+    if (sink_ != nullptr && tell) {
         sink_->ShowLinkMessage(LinkMessage::kCommunicationFailed);
     }
 }
@@ -208,6 +270,7 @@ void ReportLink::WriterLoop() {
         const std::shared_ptr<HidDevice> device = device_;
         const std::uint64_t generation = deviceGeneration_;
         const std::uint64_t sequence = requestSequence_;
+        const std::uint64_t epoch = operationEpoch_;
         writerBuffer_ = pendingTx_;
         lock.unlock();
 
@@ -218,12 +281,13 @@ void ReportLink::WriterLoop() {
         if (result == HidTransfer::kCompleted) {
             // Only the request that is still current is completed; a write that ends after the next
             // StartRequest, or on a handle that has since been closed, signals nothing.
-            if (generation == deviceGeneration_ && sequence == requestSequence_) {
+            if (generation == deviceGeneration_ && sequence == requestSequence_ &&
+                ServesCurrentOperation(epoch)) {
                 sendDone_ = true;
                 changed_.notify_all();
             }
         } else if (result == HidTransfer::kFailed) {
-            RefuseTransfer(lock, generation);
+            RefuseTransfer(lock, generation, epoch);
             lock.lock();
         }
         // kClosed: the handle was closed under the transfer; nothing was written.
@@ -245,6 +309,7 @@ void ReportLink::ReaderLoop() {
         activity_.readerBusy = true;
         const std::shared_ptr<HidDevice> device = device_;
         const std::uint64_t generation = deviceGeneration_;
+        const std::uint64_t epoch = operationEpoch_;
         lock.unlock();
 
         const HidTransfer result = device ? device->Read(readerBuffer_) : HidTransfer::kFailed;
@@ -253,15 +318,16 @@ void ReportLink::ReaderLoop() {
         ++activity_.readsEnded;
         if (result == HidTransfer::kCompleted) {
             // A read may span several requests of one operation (request latching), so it is tied
-            // to the handle only: a report read on a handle that has since been closed is stale.
-            if (generation == deviceGeneration_) {
+            // to the handle and the command: a report read on a handle that has since been closed,
+            // or for a command that has ended, is stale and never taken as an answer.
+            if (generation == deviceGeneration_ && ServesCurrentOperation(epoch)) {
                 rx_ = readerBuffer_;
                 responseCode_.store(ResponseCodeOf(rx_), std::memory_order_release);
                 receiveDone_ = true;
                 changed_.notify_all();
             }
         } else if (result == HidTransfer::kFailed) {
-            RefuseTransfer(lock, generation);
+            RefuseTransfer(lock, generation, epoch);
             lock.lock();
         }
     }

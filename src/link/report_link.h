@@ -56,6 +56,23 @@ enum class LinkMessage {
     kCommunicationFailed,  // a transfer was refused: "Communication with \"Korvan\" failed"
 };
 
+// One answer of the gateway as the operation sees it: the response code and the report it came
+// from, taken together so that they always belong to the same report.
+struct LinkAnswer {
+    std::int32_t code = 0;
+    RxReport report{};
+    // Payload byte k of the answer (report byte 3 + k).
+    std::uint8_t Payload(std::size_t k) const { return report[3 + k]; }
+};
+
+// How a standard exchange (one request, one reply) ended.
+enum class ExchangeResult {
+    kAnswered,  // the request was written and an answer came in time
+    kNotSent,   // the write did not complete in time; the request was withdrawn
+    kNoAnswer,  // written, but no answer came in time
+    kStopped,   // RequestStop() ended a wait
+};
+
 // Implemented by the UI. Called on a worker thread after a refused transfer. It may block while the
 // message is shown (only that worker waits), but it must not wait for the thread that calls
 // ReportLink::Stop(): posting the message to the UI thread and returning is the simple way.
@@ -83,7 +100,8 @@ class ReportLink {
     ReportLink& operator=(const ReportLink&) = delete;
 
     // Starts the writer thread, then the reader thread. Stop() closes the device, which ends any
-    // transfer in progress, and joins both threads; the link can be started again afterwards.
+    // transfer in progress, joins both threads and clears every latch, so nothing requested before
+    // Stop() is carried out after the next Start().
     void Start();
     void Stop();
 
@@ -108,6 +126,26 @@ class ReportLink {
     // Big-endian code of the last input report; operations that poll set it to 0 themselves.
     std::int32_t ResponseCode() const { return responseCode_.load(std::memory_order_acquire); }
     void SetResponseCode(std::int32_t code);
+
+    // Brackets one device command. A transfer taken up for an earlier command never completes a
+    // later one's request (its report is dropped), and a transfer that fails after its command has
+    // ended closes the handle silently: nobody is waiting for it, so no message is shown. Without
+    // any bracket (the link's own tests) every transfer belongs to the one running command.
+    void BeginOperation();
+    void EndOperation();
+
+    // Ends the current and every later wait at once (they report a time-out) until the next
+    // BeginOperation. Any thread may call it: a cancel button uses it to stop an operation that runs
+    // on another thread.
+    void RequestStop();
+    bool StopRequested() const;
+
+    // The standard exchange: StartRequest, WaitSent (CancelSend on a time-out), RequestReply,
+    // WaitReply. The answer is read with Answer().
+    ExchangeResult Exchange(std::chrono::milliseconds timeout);
+    ExchangeResult Exchange() { return Exchange(timeouts_.exchange); }
+    // The last answer: ResponseCode and RxReport as one consistent snapshot.
+    LinkAnswer Answer() const;
 
     // The link steps. A request posted while its worker is busy stays latched and is taken up when
     // the worker is free. A transfer that is refused, or that ends because its handle was closed,
@@ -147,8 +185,13 @@ class ReportLink {
     void WriterLoop();
     void ReaderLoop();
     bool WaitLatch(bool& latch, std::chrono::milliseconds timeout, bool holdReader);
-    // Called with mutex_ held after a transfer on `generation` was refused; unlocks it.
-    void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
+    // Called with mutex_ held after a transfer on `generation`, taken up during `epoch`, failed;
+    // unlocks it.
+    void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation, std::uint64_t epoch);
+    // Whether a transfer taken up during `epoch` still serves a command that waits for it.
+    bool ServesCurrentOperation(std::uint64_t epoch) const {
+        return epoch == operationEpoch_ && !operationEnded_;
+    }
 
     LinkMessageSink* const sink_;
     const LinkTimeouts timeouts_;
@@ -163,6 +206,10 @@ class ReportLink {
     bool receiveRequest_ = false;
     bool receiveDone_ = false;
     bool stopping_ = false;
+    bool stopRequested_ = false;  // RequestStop(): waits end at once
+    // The current device command (BeginOperation) and whether it has ended (EndOperation).
+    std::uint64_t operationEpoch_ = 0;
+    bool operationEnded_ = false;
     bool holdReader_ = false;  // set by a satisfied WaitReply until the operation's next step
     TxReport pendingTx_{};     // the copy of tx_ taken by the last StartRequest
     RxReport rx_{};
@@ -185,6 +232,22 @@ class ReportLink {
 
     std::thread writer_;
     std::thread reader_;
+};
+
+}  // namespace korvan
+
+namespace korvan {
+
+// BeginOperation for the lifetime of a device command, EndOperation when it ends, however it ends.
+class LinkOperation {
+  public:
+    explicit LinkOperation(ReportLink& link) : link_(link) { link_.BeginOperation(); }
+    ~LinkOperation() { link_.EndOperation(); }
+    LinkOperation(const LinkOperation&) = delete;
+    LinkOperation& operator=(const LinkOperation&) = delete;
+
+  private:
+    ReportLink& link_;
 };
 
 }  // namespace korvan

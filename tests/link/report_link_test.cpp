@@ -328,3 +328,108 @@ TEST_F(LinkFixture, ResetEventClearsEachLatch) {
 
 }  // namespace
 }  // namespace korvan::test
+
+namespace korvan::test {
+namespace {
+
+TEST_F(LinkFixture, StopClearsTheRequestLatches) {
+    // A second request waits behind a write in progress when the link stops.
+    device->Expect(Request(2, {0, 0}), {}, WriteAction::kHold);
+    link.StartRequest();
+    ASSERT_TRUE(device->WaitWritesStarted(1));
+    link.StartRequest();
+    link.RequestReply();
+    link.Stop();
+    for (LinkEvent event : {LinkEvent::kSendRequest, LinkEvent::kSendDone, LinkEvent::kReceiveRequest,
+                            LinkEvent::kReceiveDone}) {
+        EXPECT_FALSE(link.IsSignalled(event)) << static_cast<int>(event);
+    }
+}
+
+TEST_F(LinkFixture, ALeftoverReadThatFailsAfterItsCommandEndedShowsNoMessage) {
+    {
+        LinkOperation command(link);
+        link.RequestReply();
+        ASSERT_TRUE(device->WaitReadsStarted(1));
+        EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange));
+    }
+    device->FailPendingRead();  // unplugged later, while no command runs
+    ASSERT_TRUE(WaitIdle(link, 0, 1));
+    EXPECT_EQ(sink.Count(), 0);
+    EXPECT_FALSE(link.HasDevice());
+}
+
+TEST_F(LinkFixture, AReadThatFailsWhileItsCommandWaitsShowsTheMessage) {
+    LinkOperation command(link);
+    link.RequestReply();
+    ASSERT_TRUE(device->WaitReadsStarted(1));
+    device->FailPendingRead();
+    ASSERT_TRUE(sink.WaitMessages(1));
+    EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange));
+}
+
+TEST_F(LinkFixture, AReportReadForAnEndedCommandIsNeverTheNextCommandsAnswer) {
+    {
+        LinkOperation command(link);
+        link.RequestReply();
+        ASSERT_TRUE(device->WaitReadsStarted(1));
+        EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange));
+    }
+    device->Deliver(InputReport(6, {'o', 'l', 'd'}));  // completes the leftover read
+    ASSERT_TRUE(WaitIdle(link, 0, 1));
+
+    LinkOperation next(link);
+    link.RequestReply();
+    EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange));
+    EXPECT_EQ(link.Answer().code, 0);
+}
+
+TEST_F(LinkFixture, ExchangeSendsWaitsAndSnapshotsTheAnswer) {
+    const Report answer = InputReport(6, {'K', 'V'});
+    device->Expect(Request(6), {answer});
+    LinkOperation command(link);
+    ASSERT_EQ(link.Exchange(), ExchangeResult::kAnswered);
+    const LinkAnswer got = link.Answer();
+    EXPECT_EQ(got.code, 6);
+    EXPECT_EQ(got.report, answer);
+    EXPECT_EQ(got.Payload(1), 'V');
+}
+
+TEST_F(LinkFixture, ExchangeReportsARequestThatWasNotTakenAndWithdrawsIt) {
+    device->Expect(Request(8, {1}), {}, WriteAction::kHold);
+    LinkOperation command(link);
+    EXPECT_EQ(link.Exchange(), ExchangeResult::kNotSent);
+    EXPECT_FALSE(link.IsSignalled(LinkEvent::kSendRequest));
+    device->ReleaseWrite();
+}
+
+TEST(ReportLinkStop, RequestStopEndsAWaitAtOnceUntilTheNextCommand) {
+    auto device = std::make_shared<ScriptedDevice>();
+    RecordingSink sink;
+    // Time-outs far longer than the test: only the stop request can end the wait.
+    ReportLink link(&sink, LinkTimeouts{std::chrono::seconds(60), std::chrono::seconds(60)});
+    link.SetDevice(device->Handle());
+    link.Start();
+    Report& tx = link.Tx();
+    tx[kCommandByte] = 8;
+    tx[kPayloadOffset] = 1;
+    device->Expect(tx);  // taken, never answered
+
+    std::thread canceller;
+    {
+        LinkOperation command(link);
+        canceller = std::thread([&link] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            link.RequestStop();
+        });
+        EXPECT_EQ(link.Exchange(), ExchangeResult::kStopped);
+        EXPECT_TRUE(link.StopRequested());
+    }
+    canceller.join();
+    LinkOperation next(link);
+    EXPECT_FALSE(link.StopRequested());
+    link.Stop();
+}
+
+}  // namespace
+}  // namespace korvan::test

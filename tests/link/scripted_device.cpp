@@ -58,6 +58,14 @@ void ScriptedDevice::RefuseNextRead() {
     refuseNextRead_ = true;
 }
 
+void ScriptedDevice::FailPendingRead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failPendingRead_ = true;
+    }
+    changed_.notify_all();
+}
+
 void ScriptedDevice::CompleteReadAfterClose(const Report& stale) {
     std::lock_guard<std::mutex> lock(mutex_);
     holdReadAfterClose_ = true;
@@ -177,7 +185,11 @@ HidTransfer ScriptedDevice::Read(Report& report) {
         refuseNextRead_ = false;
         return HidTransfer::kFailed;
     }
-    changed_.wait(lock, [&] { return closed_ || !input_.empty(); });
+    changed_.wait(lock, [&] { return closed_ || !input_.empty() || failPendingRead_; });
+    if (failPendingRead_ && !closed_) {
+        failPendingRead_ = false;
+        return HidTransfer::kFailed;
+    }
     if (closed_) {
         if (holdReadAfterClose_) {
             holdReadAfterClose_ = false;

@@ -42,6 +42,8 @@ class ScriptedDevice : public std::enable_shared_from_this<ScriptedDevice> {
 
     // The next read fails as a refused transfer.
     void RefuseNextRead();
+    // A read in progress (or the next one) fails, as when the gateway is unplugged under it.
+    void FailPendingRead();
     // The next read, once the handle is closed, waits for ReleaseRead() and then completes with
     // `stale`, as a transfer that finishes after its handle was closed.
     void CompleteReadAfterClose(const Report& stale);
@@ -83,6 +85,7 @@ class ScriptedDevice : public std::enable_shared_from_this<ScriptedDevice> {
     bool closed_ = false;
     bool writeReleased_ = false;
     bool readReleased_ = false;
+    bool failPendingRead_ = false;
     bool refuseNextRead_ = false;
     bool holdReadAfterClose_ = false;
     Report stale_{};
