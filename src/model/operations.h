@@ -11,7 +11,8 @@ namespace korvan {
 // RF input k (0..9) marked NC (set) or NO (clear) in all three zones.
 void SetZoneNcBits(ConfigImage& image, int k);
 void ClearZoneNcBits(ConfigImage& image, int k);
-// Applies the NO/NC rule after RF input k's sensor type changed to `sensorType`.
+// Applies the NO/NC rule to RF input k after its sensor type changed: key fobs and the two TQM
+// types are NO in every zone, every other type NC. Reads the new type from the image.
 void ApplySensorTypeNcRule(ConfigImage& image, int k);
 
 // ARM/DISARM key fobs are never members of a zone or covered by a status report.

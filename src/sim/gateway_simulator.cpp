@@ -34,15 +34,15 @@ constexpr std::uint8_t kAccepted = 0xFE;
 constexpr std::uint8_t kRefused = 0xFF;
 constexpr std::uint8_t kNextBlock = 0xFD;
 
-constexpr std::uint8_t kCmdWrite = 2;
-constexpr std::uint8_t kCmdRead = 3;
-constexpr std::uint8_t kCmdSearch = 4;
-constexpr std::uint8_t kCmdPassword = 5;
-constexpr std::uint8_t kCmdVersion = 6;
-constexpr std::uint8_t kCmdSim = 7;
-constexpr std::uint8_t kCmdDiagnostics = 8;
-constexpr std::uint8_t kCmdFirmware = 9;
-constexpr std::uint8_t kCmdTavrel = 10;
+constexpr std::uint8_t kGatewayCmdWrite = 2;
+constexpr std::uint8_t kGatewayCmdRead = 3;
+constexpr std::uint8_t kGatewayCmdSearch = 4;
+constexpr std::uint8_t kGatewayCmdPassword = 5;
+constexpr std::uint8_t kGatewayCmdVersion = 6;
+constexpr std::uint8_t kGatewayCmdSim = 7;
+constexpr std::uint8_t kGatewayCmdDiagnostics = 8;
+constexpr std::uint8_t kGatewayCmdFirmware = 9;
+constexpr std::uint8_t kGatewayCmdTavrel = 10;
 
 std::uint8_t Payload(const Report& report, std::size_t k) {
     return report[kPayloadOffset + k];
@@ -405,11 +405,11 @@ std::uint32_t GatewaySimulator::State::BeginRequest(const Report& request) {
     // Multi-report commands count from the request that opens them; the others count from the
     // gateway's start, so that a fault can pick, say, the fourth diagnostics poll.
     bool starts = false;
-    if (command == kCmdWrite) {
+    if (command == kGatewayCmdWrite) {
         starts = Payload(request, 0) == 0 && Payload(request, 1) == 0;
-    } else if (command == kCmdRead) {
+    } else if (command == kGatewayCmdRead) {
         starts = true;
-    } else if (command == kCmdFirmware || command == kCmdSim) {
+    } else if (command == kGatewayCmdFirmware || command == kGatewayCmdSim) {
         starts = Payload(request, 0) == 1;
     }
     Sequence& sequence = sequences[command];
@@ -458,9 +458,9 @@ std::optional<SimFault> GatewaySimulator::State::SendAnswer(std::uint8_t command
                 break;
             }
             case SimFaultKind::kRefusal:
-                report = command == kCmdFirmware
-                             ? Answer(kCmdFirmware, {kRefused, static_cast<std::uint8_t>(fault->value)})
-                             : Answer(kCmdPassword, {kRefused});
+                report = command == kGatewayCmdFirmware
+                             ? Answer(kGatewayCmdFirmware, {kRefused, static_cast<std::uint8_t>(fault->value)})
+                             : Answer(kGatewayCmdPassword, {kRefused});
                 break;
             default:
                 break;
@@ -497,7 +497,7 @@ void GatewaySimulator::State::SendLater(std::uint8_t command, Report report, std
                 break;
             }
             case SimFaultKind::kRefusal:
-                report = Answer(kCmdPassword, {kRefused});
+                report = Answer(kGatewayCmdPassword, {kRefused});
                 break;
             default:
                 break;
@@ -518,17 +518,17 @@ bool GatewaySimulator::State::PasswordMatches(const Report& request) const {
 void GatewaySimulator::State::HandleRequest(const Report& request) {
     const std::uint8_t command = request[kCommandByte];
     switch (command) {
-        case kCmdWrite:
-        case kCmdRead:
-        case kCmdSearch:
-        case kCmdSim:
-        case kCmdDiagnostics:
-        case kCmdFirmware:
+        case kGatewayCmdWrite:
+        case kGatewayCmdRead:
+        case kGatewayCmdSearch:
+        case kGatewayCmdSim:
+        case kGatewayCmdDiagnostics:
+        case kGatewayCmdFirmware:
             if (!PasswordMatches(request)) {
-                SendAnswer(command, Answer(kCmdPassword, {kRefused}));
-                if (command == kCmdWrite) {
+                SendAnswer(command, Answer(kGatewayCmdPassword, {kRefused}));
+                if (command == kGatewayCmdWrite) {
                     writeActive = false;
-                } else if (command == kCmdFirmware) {
+                } else if (command == kGatewayCmdFirmware) {
                     uploadActive = false;
                 }
                 return;
@@ -538,31 +538,31 @@ void GatewaySimulator::State::HandleRequest(const Report& request) {
             break;
     }
     switch (command) {
-        case kCmdWrite:
+        case kGatewayCmdWrite:
             HandleWrite(request);
             break;
-        case kCmdRead:
+        case kGatewayCmdRead:
             HandleRead();
             break;
-        case kCmdSearch:
+        case kGatewayCmdSearch:
             HandleSearch(request);
             break;
-        case kCmdPassword:
+        case kGatewayCmdPassword:
             HandlePasswordChange(request);
             break;
-        case kCmdVersion:
+        case kGatewayCmdVersion:
             HandleVersion();
             break;
-        case kCmdSim:
+        case kGatewayCmdSim:
             HandleSim(request);
             break;
-        case kCmdDiagnostics:
+        case kGatewayCmdDiagnostics:
             HandleDiagnostics(request);
             break;
-        case kCmdFirmware:
+        case kGatewayCmdFirmware:
             HandleFirmware(request);
             break;
-        case kCmdTavrel:
+        case kGatewayCmdTavrel:
             tavrelAction = Payload(request, 0);
             break;
         default:
@@ -584,13 +584,13 @@ void GatewaySimulator::State::HandleWrite(const Report& request) {
                 writePhase.begin() + (packet % kPhasePackets) * kPacketBytes);
     writeExpected = packet + 1;
     if (packet == 0) {
-        SendAnswer(kCmdWrite, Answer(kCmdWrite, {0}));
+        SendAnswer(kGatewayCmdWrite, Answer(kGatewayCmdWrite, {0}));
     }
     if (packet % kPhasePackets == kPhasePackets - 1) {
         const std::size_t phase = packet / kPhasePackets;
         std::copy(writePhase.begin(), writePhase.end(), image.begin() + phase * kBlockBytes);
-        SendAnswer(kCmdWrite, Answer(kCmdWrite, {static_cast<std::uint8_t>(2 * phase + 1)}));
-        SendAnswer(kCmdWrite, Answer(kCmdWrite, {static_cast<std::uint8_t>(2 * phase + 2)}));
+        SendAnswer(kGatewayCmdWrite, Answer(kGatewayCmdWrite, {static_cast<std::uint8_t>(2 * phase + 1)}));
+        SendAnswer(kGatewayCmdWrite, Answer(kGatewayCmdWrite, {static_cast<std::uint8_t>(2 * phase + 2)}));
         if (packet == kImagePackets - 1) {
             writeActive = false;
         }
@@ -601,9 +601,9 @@ void GatewaySimulator::State::HandleRead() {
     std::size_t packet = 0;
     while (packet < kImagePackets) {
         Report report = Answer(
-            kCmdRead, {static_cast<std::uint8_t>(packet >> 8), static_cast<std::uint8_t>(packet & 0xFF)});
+            kGatewayCmdRead, {static_cast<std::uint8_t>(packet >> 8), static_cast<std::uint8_t>(packet & 0xFF)});
         std::copy_n(image.begin() + packet * kPacketBytes, kPacketBytes, report.begin() + kPayloadOffset + 2);
-        const std::optional<SimFault> fault = SendAnswer(kCmdRead, report);
+        const std::optional<SimFault> fault = SendAnswer(kGatewayCmdRead, report);
         if (fault && fault->kind == SimFaultKind::kRepeatPackets) {
             const std::size_t back = std::max<std::uint32_t>(fault->value, 1);
             packet = packet >= back ? packet - back : 0;
@@ -624,8 +624,8 @@ void GatewaySimulator::State::HandleSearch(const Report& request) {
     }
     CancelTagged(kSearchTag);
     const std::uint32_t address = options.searchAddress & 0xFFFFFF;
-    SendLater(kCmdSearch,
-              Answer(kCmdSearch, {0, static_cast<std::uint8_t>(address >> 16),
+    SendLater(kGatewayCmdSearch,
+              Answer(kGatewayCmdSearch, {0, static_cast<std::uint8_t>(address >> 16),
                                   static_cast<std::uint8_t>((address >> 8) & 0xFF),
                                   static_cast<std::uint8_t>(address & 0xFF),
                                   static_cast<std::uint8_t>(options.searchSuffix ? 1 : 0)}),
@@ -635,29 +635,29 @@ void GatewaySimulator::State::HandleSearch(const Report& request) {
 void GatewaySimulator::State::HandlePasswordChange(const Report& request) {
     const std::optional<std::string> next = ZeroTerminated(request, kPayloadOffset, kPasswordFieldSize);
     if (!PasswordMatches(request) || !next) {
-        SendAnswer(kCmdPassword, Answer(kCmdPassword, {kRefused}));
+        SendAnswer(kGatewayCmdPassword, Answer(kGatewayCmdPassword, {kRefused}));
         return;
     }
     password = *next;
-    SendAnswer(kCmdPassword, Answer(kCmdPassword, {kAccepted}));
+    SendAnswer(kGatewayCmdPassword, Answer(kGatewayCmdPassword, {kAccepted}));
 }
 
 void GatewaySimulator::State::HandleVersion() {
-    Report report = Answer(kCmdVersion);
+    Report report = Answer(kGatewayCmdVersion);
     PutText(report, 0, options.name, kNameMax);
     PutText(report, kFirmwareTextOffset, options.firmwareVersion, kFirmwareTextMax);
-    SendAnswer(kCmdVersion, report);
+    SendAnswer(kGatewayCmdVersion, report);
 }
 
 void GatewaySimulator::State::HandleSim(const Report& request) {
     const std::uint8_t step = Payload(request, 0);
     if (step == 1) {
-        SendAnswer(kCmdSim, Answer(kCmdPassword, {kAccepted}));
-        SendLater(kCmdSim, Answer(kCmdSim, {1}), options.signOffDelay, 0);
+        SendAnswer(kGatewayCmdSim, Answer(kGatewayCmdPassword, {kAccepted}));
+        SendLater(kGatewayCmdSim, Answer(kGatewayCmdSim, {1}), options.signOffDelay, 0);
         signedOff = true;
     } else if (step == 2 && signedOff) {
         signedOff = false;
-        SendLater(kCmdSim, Answer(kCmdSim, {2}), options.cardReadDelay, 0);
+        SendLater(kGatewayCmdSim, Answer(kGatewayCmdSim, {2}), options.cardReadDelay, 0);
     }
 }
 
@@ -666,17 +666,17 @@ void GatewaySimulator::State::HandleDiagnostics(const Report& request) {
         return;
     }
     const SimDiagnostics& d = options.diagnostics;
-    Report report = Answer(kCmdDiagnostics, {d.status, d.simLocations, d.signalLevel});
+    Report report = Answer(kGatewayCmdDiagnostics, {d.status, d.simLocations, d.signalLevel});
     const std::size_t length = std::min(d.imei.size(), kImeiMax);
     for (std::size_t i = 0; i < length; ++i) {
         report[kPayloadOffset + 3 + i] = static_cast<std::uint8_t>(d.imei[i]);
     }
-    SendAnswer(kCmdDiagnostics, report);
+    SendAnswer(kGatewayCmdDiagnostics, report);
 }
 
 void GatewaySimulator::State::RefuseUpload(std::uint8_t error) {
     uploadActive = false;
-    SendAnswer(kCmdFirmware, Answer(kCmdFirmware, {kRefused, error}));
+    SendAnswer(kGatewayCmdFirmware, Answer(kGatewayCmdFirmware, {kRefused, error}));
 }
 
 void GatewaySimulator::State::HandleFirmware(const Report& request) {
@@ -692,7 +692,7 @@ void GatewaySimulator::State::HandleFirmware(const Report& request) {
             uploadPacket = 0;
             uploadBuffer.assign(uploadBlocks * kBlockBytes, 0xFF);
             std::copy_n(request.begin() + kPayloadOffset + 3, kHeaderBytes, uploadHeader.begin());
-            SendAnswer(kCmdFirmware, Answer(kCmdFirmware, {kAccepted}));
+            SendAnswer(kGatewayCmdFirmware, Answer(kGatewayCmdFirmware, {kAccepted}));
             return;
         }
         case 2: {
@@ -717,9 +717,9 @@ void GatewaySimulator::State::HandleFirmware(const Report& request) {
                 RefuseUpload(kFirmwareBlockChecksum);
                 return;
             }
-            SendAnswer(kCmdFirmware, Answer(kCmdFirmware, {kAccepted, static_cast<std::uint8_t>(block)}));
-            SendAnswer(kCmdFirmware,
-                       Answer(kCmdFirmware, {kNextBlock, static_cast<std::uint8_t>(block + 1)}));
+            SendAnswer(kGatewayCmdFirmware, Answer(kGatewayCmdFirmware, {kAccepted, static_cast<std::uint8_t>(block)}));
+            SendAnswer(kGatewayCmdFirmware,
+                       Answer(kGatewayCmdFirmware, {kNextBlock, static_cast<std::uint8_t>(block + 1)}));
             ++uploadBlock;
             uploadPacket = 0;
             return;
@@ -742,7 +742,7 @@ void GatewaySimulator::State::HandleFirmware(const Report& request) {
             uploadActive = false;
             firmware = uploadBuffer;
             firmwareHeader = uploadHeader;
-            SendAnswer(kCmdFirmware, Answer(kCmdFirmware, {kAccepted}));
+            SendAnswer(kGatewayCmdFirmware, Answer(kGatewayCmdFirmware, {kAccepted}));
             return;
         }
         default:

@@ -32,7 +32,9 @@ class DeviceCommands {
     // One of kCmdReadDevice, kCmdWriteDevice, kCmdChangePassword, kCmdVersion, kCmdReplaceSim,
     // kCmdDiagnostics, kCmdUpgradeFirmware.
     virtual void Run(int commandId, MainWindow& window) = 0;
-    // The modal password entry dialog; sets SessionAuthorized when the gateway takes the password.
+    // The modal password entry dialog. Its OK keeps the typed password for the password field of
+    // every report and sets SessionAuthorized without asking the gateway: the gateway checks the
+    // password on each protected request and answers a wrong one with the wrong-password reply.
     virtual void EnterPassword(MainWindow& window) = 0;
 };
 
@@ -148,19 +150,6 @@ class MainWindow : public DialogProcedure {
     int pageIndex_ = -1;
     // The name chosen in the last open-file dialog, offered again by the next one.
     std::filesystem::path lastReadFile_;
-};
-
-// The language dialog (121): eight radio buttons; OK switches to the checked language.
-class LanguageDialog : public DialogProcedure {
-  public:
-    explicit LanguageDialog(MainWindow& mainWindow) : mainWindow_(mainWindow) {}
-    bool OnInit(DialogHost& host) override;
-    bool OnCommand(int controlId, int notifyCode) override;
-    bool OnClose() override;
-
-  private:
-    MainWindow& mainWindow_;
-    DialogHost* host_ = nullptr;
 };
 
 }  // namespace korvan

@@ -1,5 +1,5 @@
 # Fails when a source under DIRS includes a platform header: Windows, Qt, hidapi, POSIX and Linux
-# headers, or the tool's own platform layer. The platform-free layers (src/ui, src/ops) must build
+# headers, or the tool's own platform layer. Every layer but the platform folders must build
 # for both front ends.
 #
 #   cmake -DDIRS="dir;dir" [-DEXPECT_ALL=ON] -P check_platform_headers.cmake
@@ -12,7 +12,7 @@ set(posix_headers "unistd|pthread|fcntl|dlfcn|poll|termios|dirent|signal|libudev
 set(offenders "")
 set(includes 0)
 foreach(dir IN LISTS DIRS)
-  if(NOT EXISTS "${dir}")
+  if(NOT EXISTS "${dir}")  # a layer that is not written yet has nothing to check
     continue()
   endif()
   file(GLOB_RECURSE sources "${dir}/*.h" "${dir}/*.hpp" "${dir}/*.cpp" "${dir}/*.cc")
