@@ -1,0 +1,319 @@
+#include "ops/firmware.h"
+
+#include <algorithm>
+#include <fstream>
+#include <new>
+#include <system_error>
+
+namespace korvan {
+
+namespace {
+
+inline constexpr std::int32_t kFirmwareAnswerCode = 9;
+inline constexpr std::int32_t kPasswordStatusCode = 5;
+inline constexpr std::uint8_t kAccepted = 0xFE;
+inline constexpr std::uint8_t kNextBlock = 0xFD;
+inline constexpr std::uint8_t kRefused = 0xFF;
+inline constexpr std::uint8_t kStepStart = 1;
+inline constexpr std::uint8_t kStepData = 2;
+inline constexpr std::uint8_t kStepFinal = 3;
+inline constexpr std::size_t kDataOffset = kPayloadOffset + 5;  // payload bytes 5-36: the packet's data
+
+// Checks the size of an image and pads it into whole blocks. `bytes` holds the image; it becomes
+// the buffer.
+FirmwareFileOutcome Finish(const std::array<std::uint8_t, kFirmwareFileHeaderSize>& header,
+                           std::vector<std::uint8_t>&& bytes, FirmwareImage& image) {
+    const std::size_t size = bytes.size();
+    if (size == 0) {
+        return FirmwareFileOutcome::kEmptyImage;
+    }
+    if (size > kFirmwareMaxImageSize) {
+        return FirmwareFileOutcome::kTooLarge;
+    }
+    const std::size_t blocks = (size + kFirmwareBlockSize - 1) / kFirmwareBlockSize;
+    try {
+        bytes.resize(blocks * kFirmwareBlockSize, 0xFF);
+    } catch (const std::bad_alloc&) {
+        return FirmwareFileOutcome::kOutOfMemory;
+    }
+    image.header = header;
+    image.buffer = std::move(bytes);
+    image.imageSize = size;
+    return FirmwareFileOutcome::kRead;
+}
+
+void PutChecksum(TxReport& tx, std::size_t payloadByte, std::uint16_t checksum) {
+    tx[kPayloadOffset + payloadByte] = static_cast<std::uint8_t>(checksum >> 8);
+    tx[kPayloadOffset + payloadByte + 1] = static_cast<std::uint8_t>(checksum & 0xFF);
+}
+
+}  // namespace
+
+std::uint16_t FirmwareChecksum(std::span<const std::uint8_t> bytes) {
+    std::uint16_t reg = 0x0001;
+    for (const std::uint8_t byte : bytes) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool carry = (reg & 0x8000) != 0;
+            reg = static_cast<std::uint16_t>((reg << 1) | ((byte >> bit) & 1));
+            if (carry) {
+                reg ^= 0x1083;
+            }
+        }
+    }
+    return reg;
+}
+
+FirmwareFileOutcome BuildFirmwareImage(std::span<const std::uint8_t> file, FirmwareImage& image) {
+    if (file.size() < kFirmwareFileHeaderSize) {
+        return FirmwareFileOutcome::kTooShort;
+    }
+    if (file.size() - kFirmwareFileHeaderSize > kFirmwareMaxImageSize) {
+        return FirmwareFileOutcome::kTooLarge;  // decided before anything is copied
+    }
+    std::array<std::uint8_t, kFirmwareFileHeaderSize> header{};
+    std::copy_n(file.begin(), kFirmwareFileHeaderSize, header.begin());
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.assign(file.begin() + kFirmwareFileHeaderSize, file.end());
+    } catch (const std::bad_alloc&) {
+        return FirmwareFileOutcome::kOutOfMemory;
+    }
+    return Finish(header, std::move(bytes), image);
+}
+
+FirmwareFileOutcome ReadFirmwareFile(const std::filesystem::path& path, FirmwareImage& image) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return FirmwareFileOutcome::kCannotOpen;  // missing, a folder, a device
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return FirmwareFileOutcome::kCannotOpen;
+    }
+    std::array<std::uint8_t, kFirmwareFileHeaderSize> header{};
+    file.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    if (static_cast<std::size_t>(file.gcount()) < header.size()) {
+        return file.bad() ? FirmwareFileOutcome::kReadFailed : FirmwareFileOutcome::kTooShort;
+    }
+    // One byte more than the largest image tells a file that is too large, without reading it all.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(kFirmwareMaxImageSize + 1);
+    } catch (const std::bad_alloc&) {
+        return FirmwareFileOutcome::kOutOfMemory;
+    }
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const std::size_t got = static_cast<std::size_t>(file.gcount());
+    if (file.bad() || (!file.eof() && got < bytes.size())) {
+        return FirmwareFileOutcome::kReadFailed;
+    }
+    if (got > kFirmwareMaxImageSize) {
+        return FirmwareFileOutcome::kTooLarge;
+    }
+    bytes.resize(got);
+    return Finish(header, std::move(bytes), image);
+}
+
+void PutFirmwareStart(TxReport& report, const FirmwareImage& image) {
+    report[1] = 0;
+    report[kCommandByte] = kFirmwareCommand;
+    report[kPayloadOffset] = kStepStart;
+    report[kPayloadOffset + 1] = static_cast<std::uint8_t>(image.Blocks() & 0xFF);
+    report[kPayloadOffset + 2] = static_cast<std::uint8_t>(kFirmwarePacketSize);
+    std::copy(image.header.begin(), image.header.end(), report.begin() + kPayloadOffset + 3);
+}
+
+FirmwareStartResult StartFirmwareUpload(ReportLink& link, const FirmwareImage& image) {
+    PutFirmwareStart(link.Tx(), image);
+    link.FlushInput();
+    switch (link.Exchange()) {
+        case ExchangeResult::kAnswered:
+            break;
+        case ExchangeResult::kNotSent:
+            return {FirmwareStartOutcome::kNotSent, 0};
+        case ExchangeResult::kNoAnswer:
+            return {FirmwareStartOutcome::kNoAnswer, 0};
+        case ExchangeResult::kStopped:
+            return {FirmwareStartOutcome::kStopped, 0};
+    }
+    const LinkAnswer answer = link.Answer();
+    if (answer.code == kPasswordStatusCode && answer.Payload(0) == kRefused) {
+        link.SetSessionAuthorized(false);
+        return {FirmwareStartOutcome::kWrongPassword, 0};
+    }
+    if (answer.code == kFirmwareAnswerCode && answer.Payload(0) == kAccepted) {
+        return {FirmwareStartOutcome::kAccepted, 0};
+    }
+    if (answer.code == kFirmwareAnswerCode && answer.Payload(0) == kRefused) {
+        return {FirmwareStartOutcome::kRefused, answer.Payload(1)};
+    }
+    return {FirmwareStartOutcome::kUnexpectedAnswer, 255};
+}
+
+int UploadPercent(std::uint32_t packets, std::size_t blocks) {
+    if (blocks == 0) {
+        return 100;
+    }
+    const std::uint64_t percent =
+        static_cast<std::uint64_t>(packets) * 100 / (static_cast<std::uint64_t>(blocks) * kFirmwarePacketsPerBlock);
+    return static_cast<int>(std::min<std::uint64_t>(percent, 100));
+}
+
+std::uint64_t UploadControl::ReportsHanded() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handed_;
+}
+
+void UploadControl::Cancel(ReportLink& link) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancelled_ = true;
+    }
+    link.RequestStop();  // a wait in progress ends now, not at its time-out
+}
+
+bool UploadControl::Cancelled() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_;
+}
+
+bool UploadControl::HandOver(ReportLink& link) {
+    // Held across StartRequest, so a Cancel() that has returned cannot be followed by a report.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cancelled_) {
+        return false;
+    }
+    link.StartRequest();
+    ++handed_;
+    return true;
+}
+
+UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, UploadControl& control) {
+    // Every failure below is reported as a cancel when the user asked for one: the wait that failed
+    // was ended by the cancel, not by the gateway.
+    const auto fail = [&](UploadFailure failure) {
+        return UploadResult::Failed(control.Cancelled() ? kUploadCancelled : failure);
+    };
+    const auto refused = [&](const LinkAnswer& answer) {
+        return control.Cancelled() ? UploadResult::Failed(kUploadCancelled) : UploadResult::Refused(answer.Payload(1));
+    };
+    const auto awaitAnswer = [&](LinkAnswer& answer) {
+        if (control.Cancelled()) {
+            return false;
+        }
+        link.RequestReply();
+        if (!link.WaitReply()) {
+            return false;
+        }
+        answer = link.Answer();
+        return true;
+    };
+
+    TxReport& tx = link.Tx();
+    tx[1] = 0;
+    tx[kCommandByte] = kFirmwareCommand;
+    tx[kPayloadOffset] = kStepData;
+    const std::size_t blocks = image.Blocks();
+    std::size_t block = 0;
+    while (block < blocks) {
+        const std::span<const std::uint8_t> data = image.Block(block);
+        tx[kPayloadOffset + 1] = static_cast<std::uint8_t>(block & 0xFF);
+        PutChecksum(tx, 3, FirmwareChecksum(data));
+        for (std::size_t packet = 0; packet < kFirmwarePacketsPerBlock; ++packet) {
+            tx[kPayloadOffset + 2] = static_cast<std::uint8_t>(packet);
+            std::copy_n(data.begin() + packet * kFirmwarePacketSize, kFirmwarePacketSize, tx.begin() + kDataOffset);
+            if (!control.HandOver(link)) {
+                return UploadResult::Failed(kUploadCancelled);
+            }
+            if (!link.WaitSent()) {
+                link.CancelSend();
+                return fail(kUploadDataNotSent);
+            }
+            control.PacketWritten();
+        }
+
+        LinkAnswer answer;
+        if (!awaitAnswer(answer)) {
+            return fail(kUploadNoFirstAnswer);
+        }
+        if (answer.code != kFirmwareAnswerCode) {
+            return fail(kUploadFirstAnswerCode);
+        }
+        if (answer.Payload(0) == kRefused) {
+            return refused(answer);
+        }
+        if (answer.Payload(0) != kAccepted) {
+            return fail(kUploadFirstAnswerKind);
+        }
+        if (answer.Payload(1) != block) {
+            return fail(kUploadFirstAnswerBlock);
+        }
+
+        if (!awaitAnswer(answer)) {
+            return fail(kUploadNoSecondAnswer);
+        }
+        if (answer.code != kFirmwareAnswerCode) {
+            return fail(kUploadSecondAnswerCode);
+        }
+        if (answer.Payload(0) == kRefused) {
+            return refused(answer);
+        }
+        if (answer.Payload(0) != kNextBlock) {
+            return fail(kUploadSecondAnswerKind);
+        }
+        if (answer.Payload(1) != block + 1) {
+            return fail(kUploadSecondAnswerBlock);
+        }
+        block = answer.Payload(1);
+    }
+
+    tx[1] = 0;
+    tx[kCommandByte] = kFirmwareCommand;
+    tx[kPayloadOffset] = kStepFinal;
+    PutChecksum(tx, 1, FirmwareChecksum(image.buffer));
+    if (!control.HandOver(link)) {
+        return UploadResult::Failed(kUploadCancelled);
+    }
+    if (!link.WaitSent()) {
+        link.CancelSend();
+        return fail(kUploadFinalNotSent);
+    }
+    LinkAnswer answer;
+    if (!awaitAnswer(answer)) {
+        return fail(kUploadNoFinalAnswer);
+    }
+    if (answer.code != kFirmwareAnswerCode) {
+        return fail(kUploadFinalAnswerCode);
+    }
+    if (answer.Payload(0) == kAccepted) {
+        return UploadResult::Completed();  // the gateway has the image, whatever the user did since
+    }
+    if (answer.Payload(0) == kRefused) {
+        return refused(answer);
+    }
+    return fail(kUploadFinalAnswerKind);
+}
+
+UploadThread::UploadThread(ReportLink& link, const FirmwareImage& image)
+    : link_(link), blocks_(image.Blocks()) {
+    thread_ = std::thread([this, &image] {
+        result_ = UploadFirmware(link_, image, control_);
+        finished_.store(true, std::memory_order_release);
+    });
+}
+
+UploadThread::~UploadThread() {
+    if (thread_.joinable()) {
+        Cancel();
+        thread_.join();
+    }
+}
+
+UploadResult UploadThread::Join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    return result_;
+}
+
+}  // namespace korvan
