@@ -1,0 +1,106 @@
+// A Qt plugin that reports when a program's first window is shown and idle. Any Qt program loads it
+// without being changed:
+//
+//   QT_PLUGIN_PATH=<folder above generic/> QT_QPA_GENERIC_PLUGINS=korvanstartupprobe:<mode> <program>
+//
+// Once the first top-level window has been exposed and the event loop has nothing left to do (the
+// window is painted, the start-up work is done), it writes one line to standard output:
+//
+//   probe: shown and idle <monotonic clock in ns> peak-rss-kb <VmHWM> title "<window title>"
+//
+// Modes: "quit" quits the program then; "wait" first waits for a line (or the end) on standard
+// input, so that the process that started the program can take its own measurements of the idle
+// program, and quits after it.
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QPointer>
+#include <QWindow>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+long PeakRssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+long long MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+class StartupProbe : public QObject {
+public:
+    explicit StartupProbe(QString mode) : mode_(std::move(mode)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (window_ == nullptr && event->type() == QEvent::Expose) {
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (window != nullptr && window->isTopLevel() && window->isVisible()) {
+                window_ = window;
+                // The first time the loop would block after this, every queued piece of start-up
+                // work (the first paint included) has run.
+                connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                        &StartupProbe::Idle, Qt::SingleShotConnection);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Idle() {
+        const long long now = MonotonicNs();
+        const QString title = window_ != nullptr ? window_->title() : QString();
+        std::printf("probe: shown and idle %lld peak-rss-kb %ld title \"%s\"\n", now, PeakRssKb(),
+                    title.toUtf8().constData());
+        std::fflush(stdout);
+        if (mode_ == QLatin1String("wait")) {
+            char byte = 0;
+            while (read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
+            }
+        }
+        if (mode_ == QLatin1String("quit") || mode_ == QLatin1String("wait")) {
+            // exit() rather than quit(): it also ends a program whose window runs its own event
+            // loop instead of the application's.
+            QCoreApplication::exit(0);
+        }
+    }
+
+    QString mode_;
+    QPointer<QWindow> window_;
+};
+
+}  // namespace
+
+class StartupProbePlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "startup_probe.json")
+
+public:
+    QObject* create(const QString& key, const QString& specification) override {
+        if (key.compare(QLatin1String("korvanstartupprobe"), Qt::CaseInsensitive) != 0) {
+            return nullptr;
+        }
+        return new StartupProbe(specification);
+    }
+};
+
+#include "startup_probe_plugin.moc"
