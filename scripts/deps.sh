@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/deps.sh [core] [qt] [fuzz] [windows] [icon]   (no argument: core and qt)
+# Usage: scripts/deps.sh [core] [qt] [fuzz] [windows] [icon] [package] [installer]
+#        (no argument: core and qt)
 set -euo pipefail
 
 groups=("$@")
@@ -13,8 +14,10 @@ for g in "${groups[@]}"; do
     qt) want+=(qt6-base-dev fonts-dejavu-core xvfb xauth imagemagick) ;;
     icon) want+=(imagemagick libmagickcore-6.q16-6-extra) ;;  # SVG reading, to render the icon PNGs
     fuzz) want+=(clang-14 libclang-rt-14-dev) ;;
+    package) want+=(dpkg-dev fakeroot file lintian appstream desktop-file-utils) ;;  # the Debian package and its checks
+    installer) want+=(nsis) ;;  # the Windows installer (makensis)
     windows) want+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine locales xvfb xauth imagemagick googletest) ;;
-    *) echo "deps.sh: unknown group '$g' (use core, qt, fuzz, windows, icon)" >&2; exit 2 ;;
+    *) echo "deps.sh: unknown group '$g' (use core, qt, fuzz, windows, icon, package, installer)" >&2; exit 2 ;;
   esac
 done
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, an ASan+UBSan build, the thread-sanitizer build of
-# the threaded code, a short run of every fuzzer, and the Windows build under wine. Installs missing
-# Debian packages first.
+# Builds and runs every test: the normal build and its Debian package, an ASan+UBSan build, the
+# thread-sanitizer build of the threaded code, a short run of every fuzzer, and the Windows build
+# under wine. Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,9 @@ run_config() { # name, extra cmake args...
 run_config release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$jobs"
 (cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+# The Debian package from the same build: lintian, AppStream, desktop entry, and a start of the
+# unpacked tool.
+bash scripts/package-linux.sh --check
 
 run_config asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=address -DKORVAN_BENCH=OFF
 cmake --build build/asan -j "$jobs"

@@ -1,0 +1,105 @@
+# Packages of the tool, versioned by the project's version:
+#   Linux:   a Debian package made by `cpack -G DEB` in the release build (scripts/package-linux.sh)
+#   Windows: the version file that the NSIS installer script includes (scripts/package-windows.sh)
+#
+# A command-line executable (korvan-cli) goes into both packages once it is part of the build.
+
+set(KORVAN_CLI_TARGET "")
+foreach(candidate korvan-cli korvan_cli)
+  if(TARGET ${candidate})
+    set(KORVAN_CLI_TARGET ${candidate})
+    break()
+  endif()
+endforeach()
+
+if(WIN32)
+  # The installer script takes the version from here.
+  configure_file(${PROJECT_SOURCE_DIR}/resources/windows/korvan_version.nsh.in
+                 ${CMAKE_BINARY_DIR}/korvan_version.nsh @ONLY)
+  if(KORVAN_CLI_TARGET)
+    set_target_properties(${KORVAN_CLI_TARGET} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                                                          OUTPUT_NAME korvan-cli)
+  endif()
+  return()
+endif()
+if(NOT TARGET korvan)
+  return()
+endif()
+
+include(GNUInstallDirs)
+# `cmake --install` and cpack install what is built; the package script builds only what the package holds.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(KORVAN_LINUX_RESOURCES ${PROJECT_SOURCE_DIR}/resources/linux)
+
+if(KORVAN_CLI_TARGET)
+  install(TARGETS ${KORVAN_CLI_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The desktop entry starts the tool through a launcher that changes to the user's configuration
+# folder first, so that the language setting lands there (see korvan-launcher.in).
+install(CODE "
+  set(korvan_resources \"${KORVAN_LINUX_RESOURCES}\")
+  set(korvan_bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(korvan_libexecdir \"${CMAKE_INSTALL_LIBEXECDIR}\")
+  set(korvan_datadir \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/KorvanInstallLaunchers.cmake\")")
+
+# AppStream: lets software centres list the tool and offer it when the gateway is plugged in.
+set(KORVAN_METAINFO ${CMAKE_BINARY_DIR}/packaging/example.korvan.Korvan.metainfo.xml)
+configure_file(${KORVAN_LINUX_RESOURCES}/korvan.metainfo.xml.in ${KORVAN_METAINFO} @ONLY)
+install(FILES ${KORVAN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The shared MIME database entry for .gsm files, where the source tree has one.
+file(GLOB korvan_xml_files ${KORVAN_LINUX_RESOURCES}/*.xml)
+foreach(xml IN LISTS korvan_xml_files)
+  file(STRINGS ${xml} mime_root REGEX "<mime-info")
+  if(mime_root)
+    install(FILES ${xml} DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  endif()
+endforeach()
+
+# The manual page, compressed as Debian wants it.
+execute_process(COMMAND gzip -9nc ${KORVAN_LINUX_RESOURCES}/korvan.1
+                OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/korvan.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/korvan.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian wants a copyright file and a compressed changelog in the package's documentation folder.
+set(KORVAN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/korvan)
+set(KORVAN_MAINTAINER "The Korvan developers <korvan@korvan.example>")
+execute_process(COMMAND date -u -R -d "${KORVAN_RELEASE_DATE} 12:00" OUTPUT_VARIABLE korvan_release_time
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE date_result)
+if(NOT date_result EQUAL 0)
+  message(FATAL_ERROR "KORVAN_RELEASE_DATE '${KORVAN_RELEASE_DATE}' is not a date (YYYY-MM-DD)")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/changelog
+  "korvan (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+  "  * Release ${PROJECT_VERSION}.\n\n"
+  " -- ${KORVAN_MAINTAINER}  ${korvan_release_time}\n")
+execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/changelog)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${KORVAN_LINUX_RESOURCES}/debian/copyright
+        DESTINATION ${KORVAN_DOC_DIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvan)
+set(CPACK_PACKAGE_VENDOR "The Korvan developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration tool for the Korvan GSM gateway")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # korvan_<version>_<arch>.deb
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KORVAN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KORVAN_HOMEPAGE}")
+# The long description; cpack puts the summary above it as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads the configuration of a KORVAN-X5 GSM gateway attached by USB, edits it
+on ten pages, checks it and writes it back; keeps configurations in .gsm
+files, upgrades the gateway's firmware and runs its service functions, in
+eight languages. A udev rule lets the user at the seat open the gateway.")
+# Dependencies come from the shared libraries the executables need.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KORVAN_LINUX_RESOURCES}/debian/postinst
+                                       ${KORVAN_LINUX_RESOURCES}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the tool from the release build: build/release/korvan_<version>_<arch>.deb
+# (installs the Debian packages the build needs first).
+#
+# Usage: bash scripts/package-linux.sh [--check]
+#   --check   also checks the package as the test command does: lintian reports no error,
+#             the AppStream file and the desktop entry validate, and the tool, unpacked into a
+#             throw-away root, starts offscreen over the simulated gateway and shows its window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+check=0
+case "${1:-}" in
+  "") ;;
+  --check) check=1 ;;
+  *) echo "package-linux.sh: unknown option '$1' (use --check)" >&2; exit 2 ;;
+esac
+
+bash scripts/deps.sh core qt package
+build=$root/build/release
+# The same configuration as the normal build of scripts/test.sh, so the two share their objects.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(korvan)
+for cli in korvan-cli korvan_cli; do
+  if cmake --build "$build" --target help | grep -q "^$cli:"; then targets+=("$cli"); fi
+done
+[ "$check" -eq 1 ] && targets+=(korvan_startup_probe)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+rm -f "$build"/korvan_*.deb
+(cd "$build" && cpack -G DEB -B "$build/cpack" >/dev/null)
+mv "$build"/cpack/korvan_*.deb "$build"/
+deb=$(ls "$build"/korvan_*.deb)
+echo "Built $deb"
+[ "$check" -eq 1 ] || exit 0
+
+echo "=== lintian ==="
+# Errors fail the check; warnings and notes are shown. A package built outside a Debian source
+# tree has no source package for lintian to compare with, and that is all the tag says.
+lintian --fail-on error --suppress-tags unknown-field "$deb"
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg -x "$deb" "$unpacked"
+
+echo "=== AppStream and desktop entry ==="
+metainfo=$(ls "$unpacked"/usr/share/metainfo/*.metainfo.xml)
+appstreamcli validate --no-net "$metainfo"
+desktop-file-validate "$unpacked/usr/share/applications/korvan.desktop"
+grep -qx "Exec=/usr/libexec/korvan/korvan-launcher" "$unpacked/usr/share/applications/korvan.desktop"
+version=$(sed -n 's/^project(korvan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+grep -q "<release version=\"$version\"" "$metainfo"
+case "$(basename "$deb")" in
+  "korvan_${version}_"*) ;;
+  *) echo "package name $(basename "$deb") lacks the version $version" >&2; exit 1 ;;
+esac
+
+echo "=== the packaged udev rule and maintainer scripts ==="
+test -f "$unpacked/usr/lib/udev/rules.d/70-korvan.rules"
+control=$(mktemp -d -p "$unpacked")
+dpkg -e "$deb" "$control"
+grep -q "udevadm trigger" "$control/postinst"
+grep -q "udevadm control --reload-rules" "$control/postrm"
+dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6"
+
+echo "=== the unpacked tool starts over the simulated gateway ==="
+# The launcher of the desktop entry starts the unpacked tool in the XDG configuration folder of a
+# fresh home folder: the default one, where it starts in the user's language (English here), then
+# one that XDG_CONFIG_HOME names, holding a Russian language setting that the tool must read. The
+# start-up probe (a Qt plugin of the benchmarks) reports the first window once it is shown and
+# idle, and ends the tool.
+sed "s|exec \"/usr/bin/korvan\"|exec \"$unpacked/usr/bin/korvan\"|" \
+  "$unpacked/usr/libexec/korvan/korvan-launcher" > "$unpacked/launcher"
+chmod +x "$unpacked/launcher"
+probe_dir=$(dirname "$(dirname "$(find "$build/bench" -name 'libkorvan_startup_probe.so' | head -1)")")
+for xdg in "" "$unpacked/home2/settings"; do
+  home=$unpacked/home1
+  title="Varnel EN"
+  folder=$home/.config/korvan
+  mkdir -p "$home"
+  if [ -n "$xdg" ]; then
+    home=$unpacked/home2
+    title="Varnel RU"
+    folder=$xdg/korvan
+    mkdir -p "$folder"
+    printf 'L\0A\0N\0G\0_\0R\0U\0S\0S\0I\0A\0N\0' > "$folder/korvan.ini"  # UTF-16LE
+  fi
+  output=$(cd / && env HOME="$home" XDG_CONFIG_HOME="$xdg" LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= \
+    QT_QPA_PLATFORM=offscreen KORVAN_SIMULATOR=1 \
+    QT_PLUGIN_PATH="$probe_dir" QT_QPA_GENERIC_PLUGINS=korvanstartupprobe:quit \
+    timeout 120 "$unpacked/launcher" 2>&1) || { echo "$output"; echo "the unpacked tool failed" >&2; exit 1; }
+  echo "$output"
+  echo "$output" | grep -q "^probe: shown and idle .*title \"$title\"" || { echo "expected the title \"$title\"" >&2; exit 1; }
+  test -d "$folder"
+  extra=$(cd "$home" && find . -mindepth 1 | grep -v -x -e ./.config -e ./.config/korvan -e ./settings -e ./settings/korvan -e ./settings/korvan/korvan.ini || true)
+  [ -z "$extra" ] || { echo "the tool wrote into the home folder: $extra" >&2; exit 1; }
+done
+echo "Linux package checks passed."
