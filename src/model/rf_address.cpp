@@ -24,6 +24,9 @@ bool IsBlank(char c) {
 }  // namespace
 
 std::string FormatRfAddress(std::uint32_t address) {
+    // A file or the gateway may hold bits above the 24 that make the address; showing them would
+    // give more than six digits, and reading those back would store a different address.
+    address &= kRfAddressMask;
     if (address == 0) {
         return {};
     }
@@ -33,7 +36,7 @@ std::string FormatRfAddress(std::uint32_t address) {
 }
 
 std::string FormatRfAddressWithSuffix(std::uint32_t address, std::uint8_t suffix) {
-    if (address == 0) {
+    if ((address & kRfAddressMask) == 0) {
         return {};
     }
     return FormatRfAddress(address) + "/" + std::to_string(suffix);

@@ -6,9 +6,10 @@
 
 namespace korvan {
 
-// "%06X", or empty text for 0 (no address entered).
+// The address's low 24 bits as "%06X", or empty text when they are 0 (no address entered). Bits
+// above them are not part of the address and are not shown, so the text reads back to the address.
 std::string FormatRfAddress(std::uint32_t address);
-// "%06X/%d" for sensors that report an address suffix; empty text for address 0.
+// "%06X/%d" for sensors that report an address suffix; empty text for address 0 (low 24 bits).
 std::string FormatRfAddressWithSuffix(std::uint32_t address, std::uint8_t suffix);
 
 // Reads an address typed on a page: only the first six characters count, read like scanf's "%X"

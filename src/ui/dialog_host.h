@@ -76,6 +76,13 @@ class DialogHost {
     virtual std::string ItemText8(int id) const = 0;
     // Moves an edit's caret to the end of its text.
     virtual void MoveCaretToEnd(int id) = 0;
+    // An edit's caret as the number of characters before it (a line break counts as the two
+    // characters CR LF, as in ItemText), and moving it there (EM_GETSEL, EM_SETSEL).
+    virtual int CaretPosition(int id) const = 0;
+    virtual void SetCaretPosition(int id, int position) = 0;
+    // The most characters the user can type or paste into an edit (EM_LIMITTEXT); what does not
+    // fit is refused. Text set by the program is never longer than the limit.
+    virtual void SetTextLimit(int id, int characters) = 0;
     virtual void SetFocus(int id) = 0;
 
     // ---- Check boxes and radio buttons

@@ -48,6 +48,25 @@ TEST(RfAddressText, Format) {
     EXPECT_EQ(FormatRfAddressWithSuffix(0, 1), "");
 }
 
+TEST(RfAddressText, BitsAboveTheAddressAreNotShownAndTheTextReadsBack) {
+    struct Case {
+        std::uint32_t held;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0x01ABCDEF, "ABCDEF"},
+        {0xFF000123, "000123"},
+        {0x01000000, ""},  // nothing of the address is set
+    };
+    for (const Case& c : cases) {
+        const std::string shown = FormatRfAddress(c.held);
+        EXPECT_EQ(shown, c.shown) << std::hex << c.held;
+        EXPECT_EQ(ParseRfAddress(shown, 0x555555), c.held & 0xFFFFFFu) << std::hex << c.held;
+    }
+    EXPECT_EQ(FormatRfAddressWithSuffix(0x01ABCDEF, 2), "ABCDEF/2");
+    EXPECT_EQ(FormatRfAddressWithSuffix(0x01000000, 2), "");
+}
+
 TEST(RfAddressText, ParseLikeHexScan) {
     constexpr std::uint32_t kOld = 0x123456;
     struct Case {

@@ -61,7 +61,7 @@ enum : int {
     kTabs = 44,
     kGroup = 45,
     kFlag = 46,
-    kMultiLine = 47,
+    kMultiLineEdit = 47,
     kHidden = 48,
     kPageEdit = 50,
 };
@@ -88,7 +88,7 @@ constexpr ControlTemplate kControls[] = {
     {kTabs, ControlClass::Tab, u"", {5, 120, 200, 70}},
     {kGroup, ControlClass::GroupBox, u"Group", {210, 120, 80, 40}},
     {kFlag, ControlClass::StaticBitmap, u"", {215, 135, 20, 12}, kStyleNone, 148},
-    {kMultiLine, ControlClass::Edit, u"", {210, 165, 80, 25}, kMultiLine},
+    {kMultiLineEdit, ControlClass::Edit, u"", {210, 165, 80, 25}, kMultiLine},
     {kHidden, ControlClass::Edit, u"", {240, 135, 40, 12}, kInitiallyHidden},
 };
 
@@ -194,7 +194,7 @@ TEST_F(DialogHostTest, ChangesFromCodeSendNoNotification) {
     host->SetTime(kTime, TimeField{2026, 12, 5, 11, 0, 30, 15, 0});
     host->SetUpDownRange(kUpDown, 0, 10);
     host->SetUpDownValue(kUpDown, 3);
-    host->SetItemText(kMultiLine, u"two\r\nlines");
+    host->SetItemText(kMultiLineEdit, u"two\r\nlines");
     host->Enable(kEdit, false);
     host->Show(kEdit, false);
     EXPECT_TRUE(Commands().empty());
@@ -203,7 +203,7 @@ TEST_F(DialogHostTest, ChangesFromCodeSendNoNotification) {
     EXPECT_EQ(host->Selection(kList), 1);
     EXPECT_EQ(host->TabSelection(kTabs), 0);
     EXPECT_EQ(host->TabText(kTabs, 1), u" Bee ");
-    EXPECT_EQ(host->ItemText(kMultiLine), u"two\r\nlines");
+    EXPECT_EQ(host->ItemText(kMultiLineEdit), u"two\r\nlines");
 }
 
 TEST_F(DialogHostTest, UserActionsSendTheWin32Notifications) {
@@ -307,6 +307,25 @@ TEST_F(DialogHostTest, EditStylesActOnTypedTextOnly) {
     EXPECT_EQ(host->ItemText(kDigits), u"x9");
     host->MoveCaretToEnd(kDigits);
     EXPECT_EQ(Widget<QLineEdit>(kDigits)->cursorPosition(), 2);
+}
+
+TEST_F(DialogHostTest, EditsRefuseWhatGoesBeyondTheirLimitAndReportTheCaretInWindowsCharacters) {
+    host->SetTextLimit(kEdit, 4);
+    QTest::keyClicks(Widget<QLineEdit>(kEdit), "abcdef");
+    EXPECT_EQ(host->ItemText(kEdit), u"abcd");
+    host->SetCaretPosition(kEdit, 2);
+    EXPECT_EQ(host->CaretPosition(kEdit), 2);
+    EXPECT_EQ(Widget<QLineEdit>(kEdit)->cursorPosition(), 2);
+
+    // A line break counts two, as CR LF does in the text the host reports.
+    host->SetTextLimit(kMultiLineEdit, 6);
+    host->SetItemText(kMultiLineEdit, u"ab\r\nc");
+    host->SetCaretPosition(kMultiLineEdit, 4);
+    EXPECT_EQ(Widget<QPlainTextEdit>(kMultiLineEdit)->textCursor().position(), 3);
+    EXPECT_EQ(host->CaretPosition(kMultiLineEdit), 4);
+    QTest::keyClicks(Widget<QPlainTextEdit>(kMultiLineEdit), "xyz");
+    EXPECT_EQ(host->ItemText(kMultiLineEdit), u"ab\r\nxc");
+    EXPECT_EQ(host->CaretPosition(kMultiLineEdit), 5);
 }
 
 TEST_F(DialogHostTest, ListsKeepItemsDataAndSelection) {

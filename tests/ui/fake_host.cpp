@@ -162,6 +162,23 @@ void FakeDialog::MoveCaretToEnd(int id) {
     }
 }
 
+int FakeDialog::CaretPosition(int id) const {
+    const FakeControl* c = Find(id);
+    return c != nullptr ? static_cast<int>(c->caret) : 0;
+}
+
+void FakeDialog::SetCaretPosition(int id, int position) {
+    if (FakeControl* c = Find(id)) {
+        c->caret = std::min(static_cast<std::size_t>(std::max(position, 0)), c->text.size());
+    }
+}
+
+void FakeDialog::SetTextLimit(int id, int characters) {
+    if (FakeControl* c = Find(id)) {
+        c->textLimit = static_cast<std::size_t>(std::max(characters, 1));
+    }
+}
+
 void FakeDialog::SetFocus(int id) {
     if (Find(id) != nullptr) {
         focus_ = id;
@@ -410,10 +427,16 @@ void FakeDialog::Select(int id, int index) {
     procedure_.OnCommand(id, c->Kind() == ControlClass::ListBox ? kLbnSelChange : kCbnSelChange);
 }
 
-void FakeDialog::InsertAtCaret(FakeControl& control, std::u16string_view text) {
+bool FakeDialog::InsertAtCaret(FakeControl& control, std::u16string_view text) {
+    const std::size_t room = control.textLimit > control.text.size() ? control.textLimit - control.text.size() : 0;
+    text = text.substr(0, room);
+    if (text.empty()) {
+        return false;
+    }
     const std::size_t at = std::min(control.caret, control.text.size());
     control.text.insert(at, text);
     control.caret = at + text.size();
+    return true;
 }
 
 void FakeDialog::Type(int id, std::u16string_view text) {
@@ -434,8 +457,9 @@ void FakeDialog::Type(int id, std::u16string_view text) {
         if (c->layout->Has(kUpperCase) && ch >= u'a' && ch <= u'z') {
             ch = static_cast<char16_t>(ch - u'a' + u'A');
         }
-        InsertAtCaret(*c, std::u16string_view(&ch, 1));
-        procedure_.OnCommand(id, kEnUpdate);
+        if (InsertAtCaret(*c, std::u16string_view(&ch, 1))) {
+            procedure_.OnCommand(id, kEnUpdate);
+        }
     }
 }
 
@@ -452,8 +476,9 @@ void FakeDialog::Paste(int id, std::u16string_view text) {
         std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch < u'0' || ch > u'9'; })) {
         return;  // a digits-only edit refuses the whole paste
     }
-    InsertAtCaret(*c, text);
-    procedure_.OnCommand(id, kEnUpdate);
+    if (InsertAtCaret(*c, text)) {
+        procedure_.OnCommand(id, kEnUpdate);
+    }
 }
 
 void FakeDialog::ReplaceText(int id, std::u16string_view text) {
@@ -470,7 +495,7 @@ void FakeDialog::ReplaceText(int id, std::u16string_view text) {
         std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch < u'0' || ch > u'9'; })) {
         return;  // refused: the text stays as it was
     }
-    c->text = text;
+    c->text = text.substr(0, c->textLimit);
     c->caret = c->text.size();
     procedure_.OnCommand(id, kEnUpdate);
 }

@@ -50,6 +50,7 @@ struct FakeControl {
     int progressHighest = 100;
     int progress = 0;
     std::size_t caret = 0;
+    std::size_t textLimit = 30000;  // an edit's EM_LIMITTEXT; what goes beyond it is refused
 
     ControlClass Kind() const { return layout->kind; }
 };
@@ -77,6 +78,9 @@ class FakeDialog : public DialogHost {
     void SetItemText8(int id, std::string_view text) override;
     std::string ItemText8(int id) const override;
     void MoveCaretToEnd(int id) override;
+    int CaretPosition(int id) const override;
+    void SetCaretPosition(int id, int position) override;
+    void SetTextLimit(int id, int characters) override;
     void SetFocus(int id) override;
     void SetCheck(int id, bool checked) override;
     bool IsChecked(int id) const override;
@@ -113,6 +117,7 @@ class FakeDialog : public DialogHost {
     void Select(int id, int index);
     // Types the characters one by one at the caret, with EN_UPDATE after each accepted one. A digits-
     // only edit refuses other characters (no notification); an upper-case edit turns letters to capitals.
+    // A character beyond the edit's text limit is refused; a paste keeps what fits.
     void Type(int id, std::u16string_view text);
     // Pastes the text at the caret in one change (one EN_UPDATE).
     void Paste(int id, std::u16string_view text);
@@ -155,7 +160,8 @@ class FakeDialog : public DialogHost {
     const FakeControl* Find(int id) const;
     // The control a user action goes to, or nullptr (after failing the test) when no user could.
     FakeControl* Reachable(int id, const char* action);
-    void InsertAtCaret(FakeControl& control, std::u16string_view text);
+    // False when nothing fitted.
+    bool InsertAtCaret(FakeControl& control, std::u16string_view text);
 
     FakeHost& fake_;
     const DialogTemplate& layout_;

@@ -157,15 +157,15 @@ TEST_F(OutgoingNumbersPageTest, LabelsComeFromTheCatalogue) {
     EXPECT_EQ(page.ItemText(1029), u"Send SMS when battery voltage drops");
 }
 
-TEST_F(OutgoingNumbersPageTest, TypedCharacterAbove127IsCutWithEverythingAfterIt) {
+TEST_F(OutgoingNumbersPageTest, TypedCharacterAbove127IsDroppedAndTheRestKept) {
     FakeDialog& page = Open1();
     page.ReplaceText(kGatewayNameId, u"GATEWAY");
     page.PlaceCaret(kGatewayNameId, 4);
-    page.Type(kGatewayNameId, u"\u0159X");  // "ř" cuts "WAY" off; "X" follows at the end
-    EXPECT_EQ(page.ItemText(kGatewayNameId), u"GATEX");
+    page.Type(kGatewayNameId, u"\u0159X");  // "ř" is dropped; "X" goes where the caret was
+    EXPECT_EQ(page.ItemText(kGatewayNameId), u"GATEXWAY");
     EXPECT_EQ(page.Control(kGatewayNameId).caret, 5u);
     LeavePage();
-    EXPECT_EQ(Service(image).gatewayName().Get(), "GATEX");
+    EXPECT_EQ(Service(image).gatewayName().Get(), "GATEXWAY");
 }
 
 TEST_F(OutgoingNumbersPageTest, CreditThresholdIsReadAsAnUnsignedNumber) {
@@ -208,6 +208,42 @@ TEST_F(OutgoingNumbersPageTest, ShowingAndStoringKeepsEveryFieldAndTheUnusedFlag
     EXPECT_TRUE(page.IsChecked(1016));  // row 4, priority 2: bit 1 of 0xF3
     LeavePage();
     EXPECT_EQ(image, before);
+}
+
+// ---- Both pages
+
+// An edit takes no more characters than its field holds, so what the user sees is what is stored.
+TEST_F(MainWindowTest, EveryEditOfPages0And1TakesNoMoreThanItsFieldHolds) {
+    for (int i = 0; i < kIncomingRows; ++i) {
+        IncomingNumber(image, static_cast<std::size_t>(i)).inUse().Set(1);
+    }
+    for (int i = 0; i < kOutgoingNumbers; ++i) {
+        OutgoingNumber(image, static_cast<std::size_t>(i)).inUse().Set(1);
+    }
+    Service(image).smsFlags().Set(kSmsSignalRestored | kSmsPowerRestored | kSmsLowCredit | kSmsLowBattery);
+    Open();
+    const std::u16string typed(300, u'1');  // a digit, so digits-only edits take it too
+    const std::pair<int, const DialogTemplate*> pages[] = {{0, &IncomingNumbersTemplate()},
+                                                           {1, &OutgoingNumbersTemplate()}};
+    for (const auto& [tab, layout] : pages) {
+        main->SelectTab(kTabControlId, tab);
+        std::vector<std::pair<int, std::u16string>> shown;
+        for (const ControlTemplate& control : layout->controls) {
+            if (control.kind != ControlClass::Edit || control.Has(kReadOnly)) {
+                continue;
+            }
+            ASSERT_TRUE(Page().IsEnabled(control.id)) << control.id;
+            Page().Paste(control.id, typed);
+            EXPECT_LT(Page().ItemText(control.id).size(), typed.size()) << control.id;
+            shown.emplace_back(control.id, Page().ItemText(control.id));
+        }
+        EXPECT_GE(static_cast<int>(shown.size()), tab == 0 ? kIncomingRows : kOutgoingNumbers + 7);
+        main->SelectTab(kTabControlId, 1 - tab);  // stores the page
+        main->SelectTab(kTabControlId, tab);      // and shows it again from the image
+        for (const auto& [id, text] : shown) {
+            EXPECT_EQ(Page().ItemText(id), text) << "edit " << id;
+        }
+    }
 }
 
 }  // namespace

@@ -81,15 +81,36 @@ TEST_F(RecordListPageTest, NewShowsTheListsRecordAgainWithoutStoringEdits) {
     EXPECT_EQ(RfOutput(image, 5).name().Get(), "RF OUT6");
 }
 
-TEST_F(RecordListPageTest, TypingACharacterAbove127CutsItAndEverythingAfter) {
-    List().ReplaceText(kTestNameId, u"abcdef");
-    List().PlaceCaret(kTestNameId, 3);
-    List().Type(kTestNameId, u"\u00e9");
-    EXPECT_EQ(List().ItemText(kTestNameId), u"abc");
-    EXPECT_EQ(List().Control(kTestNameId).caret, 3u);
-    List().Paste(kTestNameId, u"xy\u20acz");
-    EXPECT_EQ(List().ItemText(kTestNameId), u"abcxy");
-    EXPECT_EQ(List().Control(kTestNameId).caret, 5u);
+TEST_F(RecordListPageTest, CharactersAbove127AreDroppedAndTheRestOfTheTextStays) {
+    struct Case {
+        std::u16string_view before;
+        std::size_t caret;
+        bool paste;
+        std::u16string_view input;
+        std::u16string_view after;
+        std::size_t caretAfter;
+    };
+    const Case cases[] = {
+        {u"abcdef", 3, false, u"\u00e9", u"abcdef", 3},          // typed in the middle
+        {u"abcdef", 3, false, u"x\u00e9y", u"abcxydef", 5},     // typing goes on after it
+        {u"abcdef", 3, true, u"xy\u20acz", u"abcxyzdef", 6},    // pasted with others
+        {u"abcdef", 0, true, u"\u00f1\u00f1", u"abcdef", 0},     // pasted alone at the start
+        {u"abcdef", 6, true, u"\u00e0-\u00e8", u"abcdef-", 7},   // at the end
+    };
+    for (const Case& c : cases) {
+        List().ReplaceText(kTestNameId, c.before);
+        List().PlaceCaret(kTestNameId, c.caret);
+        if (c.paste) {
+            List().Paste(kTestNameId, c.input);
+        } else {
+            List().Type(kTestNameId, c.input);
+        }
+        const std::string input(c.input.begin(), c.input.end());
+        EXPECT_EQ(List().ItemText(kTestNameId), c.after) << input;
+        EXPECT_EQ(List().Control(kTestNameId).caret, c.caretAfter) << input;
+    }
+    List().Select(kRecordListId, 1);
+    EXPECT_EQ(RfOutput(image, 0).name().Get(), "abcdef-");
 }
 
 TEST(TextFilterCase, SevenBitTextIsLeftAlone) {

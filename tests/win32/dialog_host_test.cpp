@@ -277,6 +277,22 @@ TEST_F(DialogHostTest, TypingIntoADigitsOnlyEditKeepsOnlyDigits) {
     EXPECT_EQ(host.ItemText(kDigitsDisabled), u"12");
 }
 
+TEST_F(DialogHostTest, AnEditRefusesWhatGoesBeyondItsLimitAndMovesItsCaret) {
+    host.SetTextLimit(kEdit, 4);
+    HWND edit = window.Item(kEdit);
+    for (wchar_t c : std::wstring(L"abcdef")) {
+        SendMessageW(edit, WM_CHAR, c, 1);
+    }
+    EXPECT_EQ(host.ItemText(kEdit), u"abcd");
+    EXPECT_EQ(host.CaretPosition(kEdit), 4);
+    host.SetCaretPosition(kEdit, 1);
+    EXPECT_EQ(host.CaretPosition(kEdit), 1);
+    host.SetTextLimit(kEdit, 5);
+    SendMessageW(edit, WM_CHAR, L'x', 1);
+    EXPECT_EQ(host.ItemText(kEdit), u"axbcd");
+    EXPECT_EQ(host.CaretPosition(kEdit), 2);
+}
+
 class ListTest : public DialogHostTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ListTest, KeepsItemsDataAndSelection) {

@@ -380,8 +380,10 @@ void QtDialogHost::ConnectControl(std::size_t index) {
                                  [this, id] { Notify(id, kEnUpdate); });
             } else if (auto* text = qobject_cast<QPlainTextEdit*>(control.widget)) {
                 // textChanged fires for code changes too, which are made with signals blocked.
-                QObject::connect(text, &QPlainTextEdit::textChanged, context,
-                                 [this, id] { Notify(id, kEnUpdate); });
+                QObject::connect(text, &QPlainTextEdit::textChanged, context, [this, index, id] {
+                    RefuseBeyondLimit(index);
+                    Notify(id, kEnUpdate);
+                });
             }
             break;
         case ControlClass::ComboDropDownList:
@@ -764,6 +766,84 @@ void QtDialogHost::MoveCaretToEnd(int id) {
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control->widget)) {
         plain->moveCursor(QTextCursor::End);
     }
+}
+
+namespace {
+// Characters before `position` of a plain text edit, a line break counting as CR LF.
+int WindowsPosition(const QString& text, int position) {
+    return position + static_cast<int>(text.left(position).count(QLatin1Char('\n')));
+}
+}  // namespace
+
+int QtDialogHost::CaretPosition(int id) const {
+    const Control* control = Find(id);
+    if (control == nullptr) {
+        return 0;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        return line->cursorPosition();
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control->widget)) {
+        return WindowsPosition(plain->toPlainText(), plain->textCursor().position());
+    }
+    return 0;
+}
+
+void QtDialogHost::SetCaretPosition(int id, int position) {
+    const Control* control = Find(id);
+    if (control == nullptr) {
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        line->setCursorPosition(std::clamp(position, 0, static_cast<int>(line->text().size())));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control->widget)) {
+        const QString text = plain->toPlainText();
+        int at = 0;
+        while (at < text.size() && WindowsPosition(text, at + 1) <= position) {
+            ++at;
+        }
+        QTextCursor cursor = plain->textCursor();
+        cursor.setPosition(at);
+        plain->setTextCursor(cursor);
+    }
+}
+
+void QtDialogHost::SetTextLimit(int id, int characters) {
+    Control* control = Find(id);
+    if (control == nullptr) {
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+        line->setMaxLength(std::max(characters, 0));
+    } else if (qobject_cast<QPlainTextEdit*>(control->widget) != nullptr) {
+        control->textLimit = std::max(characters, 0);
+    }
+}
+
+void QtDialogHost::RefuseBeyondLimit(std::size_t index) {
+    const Control& control = controls_[index];
+    auto* plain = qobject_cast<QPlainTextEdit*>(control.widget);
+    if (plain == nullptr || control.textLimit < 0) {
+        return;
+    }
+    const QString text = plain->toPlainText();
+    const int over = WindowsPosition(text, static_cast<int>(text.size())) - control.textLimit;
+    if (over <= 0) {
+        return;
+    }
+    // What the user just typed or pasted ends at the cursor: drop its tail until the text fits,
+    // as a Windows edit refuses what goes beyond its limit.
+    QTextCursor cursor = plain->textCursor();
+    const int end = cursor.position();
+    int start = end;
+    for (int dropped = 0; dropped < over && start > 0; --start) {
+        dropped += text[start - 1] == QLatin1Char('\n') ? 2 : 1;
+    }
+    const QSignalBlocker blocker(plain);
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    plain->setTextCursor(cursor);
 }
 
 void QtDialogHost::SetFocus(int id) {

@@ -55,6 +55,9 @@ class QtDialogHost final : public DialogHost {
     void SetItemText8(int id, std::string_view text) override;
     std::string ItemText8(int id) const override;
     void MoveCaretToEnd(int id) override;
+    int CaretPosition(int id) const override;
+    void SetCaretPosition(int id, int position) override;
+    void SetTextLimit(int id, int characters) override;
     void SetFocus(int id) override;
     void SetCheck(int id, bool checked) override;
     bool IsChecked(int id) const override;
@@ -124,12 +127,15 @@ class QtDialogHost final : public DialogHost {
         int upDownHigh = 100;
         int upDownValue = 0;
         TimeField time;  // time picker: the date part and milliseconds it was given
+        int textLimit = -1;  // multi-line edit: most characters (CR LF counting two); -1: no limit
     };
 
     void BuildWindow();
     void BuildControls(QWidget* client);
     QWidget* CreateControl(const ControlTemplate& source, QWidget* client);
     void ConnectControl(std::size_t index);
+    // A multi-line edit over its text limit drops what was just typed or pasted until it fits.
+    void RefuseBeyondLimit(std::size_t index);
     void PlaceUpDown(std::size_t index);
     void StepUpDown(std::size_t index, int delta);
     void ApplyBackground();

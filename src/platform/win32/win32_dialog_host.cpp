@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -332,6 +333,35 @@ void Win32DialogHost::MoveCaretToEnd(int id) {
     Quiet quiet(*this);
     SendMessageW(edit, EM_SETSEL, end, static_cast<LPARAM>(end));
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+int Win32DialogHost::CaretPosition(int id) const {
+    HWND edit = Item(id);
+    if (edit == nullptr) {
+        return 0;
+    }
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end);
+}
+
+void Win32DialogHost::SetCaretPosition(int id, int position) {
+    HWND edit = Item(id);
+    if (edit == nullptr) {
+        return;
+    }
+    const WPARAM at = static_cast<WPARAM>(std::max(position, 0));
+    Quiet quiet(*this);
+    SendMessageW(edit, EM_SETSEL, at, static_cast<LPARAM>(at));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+void Win32DialogHost::SetTextLimit(int id, int characters) {
+    if (HWND edit = Item(id)) {
+        // A limit of 0 would mean "as much as the system allows"; one character is the least.
+        SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(std::max(characters, 1)), 0);
+    }
 }
 
 void Win32DialogHost::SetFocus(int id) {

@@ -62,6 +62,9 @@ class Win32DialogHost final : public DialogHost {
     void SetItemText8(int id, std::string_view text) override;
     std::string ItemText8(int id) const override;
     void MoveCaretToEnd(int id) override;
+    int CaretPosition(int id) const override;
+    void SetCaretPosition(int id, int position) override;
+    void SetTextLimit(int id, int characters) override;
     void SetFocus(int id) override;
     void SetCheck(int id, bool checked) override;
     bool IsChecked(int id) const override;

@@ -138,7 +138,7 @@ void OutgoingNumbersPage::Show(std::uint8_t /*record*/) {
         ShowBit(host, function.box, service.smsFlags().Get(), function.flag);
         host.SendCommand(function.box, kBnClicked);
     }
-    ShowUnsigned(host, kCreditThresholdId, service.creditThreshold().Get());
+    ShowUnsigned(host, kCreditThresholdId, service.creditThreshold());
     ShowText(host, kCreditCodeId, service.creditCode());
     ShowText(host, kGatewayNameId, service.gatewayName());
     ShowText(host, kSignalRestoredSmsId, service.signalRestoredSms());

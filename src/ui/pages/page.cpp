@@ -21,15 +21,24 @@ PageTimeRange MakePageTimeRange(const TimeField& nowUtc) {
 
 void TextFilter(DialogHost& host, int editId) {
     const std::u16string text = host.ItemText(editId);
-    std::size_t cut = 0;
-    while (cut < text.size() && text[cut] <= 127) {
-        ++cut;
+    const int caret = host.CaretPosition(editId);
+    std::u16string kept;
+    kept.reserve(text.size());
+    int keptBeforeCaret = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] > 127) {
+            continue;
+        }
+        kept.push_back(text[i]);
+        if (static_cast<int>(i) < caret) {
+            ++keptBeforeCaret;
+        }
     }
-    if (cut == text.size()) {
+    if (kept.size() == text.size()) {
         return;
     }
-    host.SetItemText(editId, std::u16string_view(text).substr(0, cut));
-    host.MoveCaretToEnd(editId);
+    host.SetItemText(editId, kept);
+    host.SetCaretPosition(editId, keptBeforeCaret);
 }
 
 bool Page::OnInit(DialogHost& host) {

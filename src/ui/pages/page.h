@@ -32,8 +32,8 @@ struct PageContext {
     std::uint32_t backgroundColour = 0xFFFFFF;
 };
 
-// Keeps an edit's text 7-bit: the first character above code 127 is cut together with everything
-// after it, and the caret goes to the end.
+// Keeps an edit's text 7-bit: every character above code 127 is dropped and the rest of the text
+// stays, with the caret where it was among the characters kept.
 void TextFilter(DialogHost& host, int editId);
 
 class Page : public DialogProcedure {

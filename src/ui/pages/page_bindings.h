@@ -14,9 +14,11 @@
 
 namespace korvan {
 
-// Edit <-> text field: the text up to its terminator; on store at most W - 1 characters.
+// Edit <-> text field: the text up to its terminator; on store at most W - 1 characters. The edit
+// takes no more than that, so nothing typed is cut when the page is stored.
 template <class B, std::size_t W>
 void ShowText(DialogHost& host, int id, TextRef<B, W> field) {
+    host.SetTextLimit(id, static_cast<int>(TextRef<B, W>::kMaxLength));
     host.SetItemText8(id, field.Get());
 }
 template <std::size_t W>
@@ -52,9 +54,17 @@ void ShowTime(DialogHost& host, int id, TimeRef<std::uint8_t> field, const PageT
 void StoreTime(const DialogHost& host, int id, TimeRef<std::uint8_t> field);
 
 // Edit for a number <-> unsigned field. An empty or unreadable text stores 0; a number larger than
-// the field can hold stores the field's largest value rather than its wrapped low bits.
+// the field can hold stores the field's largest value rather than its wrapped low bits. Shown from
+// the field, the edit takes as many characters as the field's largest value has digits.
 inline void ShowUnsigned(DialogHost& host, int id, std::uint32_t value) {
     host.SetItemText(id, FormatUnsigned(value));
+}
+template <class Ref>
+    requires requires(Ref field) { field.Get(); }
+void ShowUnsigned(DialogHost& host, int id, Ref field) {
+    using Value = decltype(field.Get());
+    host.SetTextLimit(id, static_cast<int>(FormatUnsigned(std::numeric_limits<Value>::max()).size()));
+    ShowUnsigned(host, id, field.Get());
 }
 template <class Ref>
 void StoreUnsigned(const DialogHost& host, int id, Ref field) {
