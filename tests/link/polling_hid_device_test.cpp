@@ -25,8 +25,10 @@ struct FakeHandleState {
     std::vector<Bytes> written;
     bool failRead = false;
     bool failWrite = false;
+    bool holdWrites = false;  // a write stays in the handle until this is cleared, as a stuck hid_write
     int closes = 0;
     int readCalls = 0;
+    int writeCalls = 0;
     std::atomic<int> inCall{0};
     std::atomic<bool> overlapped{false};
 
@@ -69,7 +71,10 @@ class FakeHandle final : public RawHidHandle {
         Enter();
         int result = -1;
         {
-            std::lock_guard<std::mutex> lock(state_->mutex);
+            std::unique_lock<std::mutex> lock(state_->mutex);
+            ++state_->writeCalls;
+            state_->changed.notify_all();
+            state_->changed.wait(lock, [&] { return !state_->holdWrites; });
             if (!state_->failWrite) {
                 state_->written.emplace_back(data, data + length);
                 result = static_cast<int>(length);
@@ -85,6 +90,7 @@ class FakeHandle final : public RawHidHandle {
             std::lock_guard<std::mutex> lock(state_->mutex);
             ++state_->closes;
         }
+        state_->changed.notify_all();
         Leave();
     }
 
@@ -169,6 +175,49 @@ TEST_F(PollingDeviceFixture, CloseEndsABlockedReadAndEveryLaterCall) {
     device.FlushInput();
     device.Close();
     EXPECT_EQ(state->closes, 1);
+}
+
+TEST_F(PollingDeviceFixture, CloseReturnsAtOnceWhileAWriteIsStuckAndTheHandleGoesWhenTheWriteReturns) {
+    state->holdWrites = true;
+    auto write = std::async(std::launch::async, [this] { return device.Write(Report{}); });
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        ASSERT_TRUE(state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->writeCalls == 1; }));
+    }
+    auto read = std::async(std::launch::async, [this] {
+        Report report{};
+        return device.Read(report);
+    });
+    auto flush = std::async(std::launch::async, [this] { device.FlushInput(); });
+    auto close = std::async(std::launch::async, [this] { device.Close(); });
+
+    // Bounds on a hang, not timings: each of these returns without the stuck write.
+    const auto ready = [](auto& call) {
+        return call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    };
+    const bool closeReturned = ready(close);
+    const bool writeReturned = ready(write);
+    const bool readReturned = ready(read);
+    const bool flushReturned = ready(flush);
+    int closesWhileStuck = 0;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        closesWhileStuck = state->closes;
+        state->holdWrites = false;  // the system gives the write up
+    }
+    state->changed.notify_all();
+    EXPECT_TRUE(closeReturned);
+    EXPECT_TRUE(writeReturned);
+    EXPECT_TRUE(readReturned);
+    EXPECT_TRUE(flushReturned);
+    EXPECT_EQ(write.get(), HidTransfer::kClosed);
+    EXPECT_EQ(read.get(), HidTransfer::kClosed);
+    EXPECT_EQ(closesWhileStuck, 0) << "the handle was released while a write was still in it";
+
+    std::unique_lock<std::mutex> lock(state->mutex);
+    EXPECT_TRUE(state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->closes == 1; }))
+        << "the handle was not released when the stuck write returned";
+    EXPECT_EQ(state->writeCalls, 1);
 }
 
 TEST_F(PollingDeviceFixture, WritesAndFlushesGetThroughWhileAReadWaits) {

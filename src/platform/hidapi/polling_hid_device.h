@@ -1,17 +1,16 @@
 #pragma once
 
-// A HidDevice over a handle that can only read with a time-out (hidapi's hid_read_timeout): the
-// read waits in short slices so that Close() ends it, and every call on the handle is serialised,
-// since the handle is not safe for concurrent use. Kept free of hidapi.h so it can be tested with a
-// fake handle.
+// A HidDevice over a handle that can only read with a time-out (hidapi's hid_read_timeout) and
+// whose writes block in the system (hid_write). The read waits in short slices so that Close() ends
+// it; the writes run on a thread of the device's own, so that Close() wakes a caller whose write is
+// stuck in the system. Calls on the handle never overlap, since the handle is not safe for
+// concurrent use, and the handle is released once the last call using it has returned. Kept free of
+// hidapi.h so it can be tested with a fake handle.
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "link/hid_device.h"
 
@@ -38,19 +37,16 @@ class PollingHidDevice final : public HidDevice {
     HidTransfer Write(const Report& report) override;
     HidTransfer Read(Report& report) override;
     void FlushInput() override;
+    // Returns at once, whatever call is in the handle; that call releases the handle when it returns.
     void Close() override;
 
   private:
-    // Takes the handle for one call; a waiting writer, flush or close goes before the next read slice.
-    std::unique_lock<std::mutex> AcquireForRead();
-    std::unique_lock<std::mutex> AcquireUrgent();
+    struct State;
+    static void WriteLoop(const std::shared_ptr<State>& state);
 
     const std::chrono::milliseconds readSlice_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    std::atomic<int> urgentWaiting_{0};     // writers, flushes and closes waiting for the handle
-    bool closed_ = false;                   // guarded by mutex_
-    std::unique_ptr<RawHidHandle> handle_;  // guarded by mutex_
+    // Shared with the write thread, which outlives the device while a write is stuck in the system.
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace korvan
