@@ -22,7 +22,6 @@ int RunKorvan(UiServices& services, HidEnumerator& enumerator, const SystemLangu
                                       systemLanguage,
                                       options.clock != nullptr ? *options.clock : systemClock,
                                       options.settingFile,
-                                      options.deviceCommands,
                                       &linkMessages};
     MainWindow mainWindow(environment, image);
     const int result = services.RunModalDialog(nullptr, MainWindowTemplate(), mainWindow);

@@ -15,7 +15,6 @@ namespace korvan {
 
 struct KorvanOptions {
     std::filesystem::path settingFile = kSettingFileName;
-    DeviceCommands* deviceCommands = nullptr;
     LinkTimeouts timeouts = {};
     const Clock* clock = nullptr;  // nullptr: the system clock
 };

@@ -12,6 +12,7 @@
 #include "model/defaults.h"
 #include "model/gsm_file.h"
 #include "model/validation.h"
+#include "ui/device_commands.h"
 #include "ui/language_dialog.h"
 #include "ui/messages.h"
 #include "ui/templates/templates.h"
@@ -121,7 +122,8 @@ void LinkMessageBoxes::ShowLinkMessage(LinkMessage message) {
 MainWindow::MainWindow(MainWindowEnvironment& environment, ConfigImage& image)
     : env_(environment),
       image_(image),
-      pageContext_{image, selectedRecord_, environment.clock, kPageBackgroundColour} {}
+      devices_(std::make_unique<DeviceController>(*this)),
+      pageContext_{image, selectedRecord_, environment.clock, kPageBackgroundColour, devices_.get()} {}
 
 MainWindow::~MainWindow() = default;
 
@@ -200,9 +202,7 @@ bool MainWindow::OnCommand(int controlId, int /*notifyCode*/) {
         case kCmdReplaceSim:
         case kCmdDiagnostics:
         case kCmdUpgradeFirmware:
-            if (env_.deviceCommands != nullptr) {
-                env_.deviceCommands->Run(controlId, *this);
-            }
+            devices_->OnMenuCommand(controlId);
             return true;
         default:
             return false;
@@ -218,6 +218,11 @@ bool MainWindow::OnNotify(int /*controlId*/, int notifyCode) {
 }
 
 bool MainWindow::OnClose() {
+    // A conversation with the gateway is still running on its thread: it ends by itself (every wait
+    // is bounded), and only then may the window go.
+    if (devices_->Busy()) {
+        return true;
+    }
     if (ShowMessage(MSG_CLOSE_APP, MessageIcon::Question, MessageButtons::YesNoDefaultNo) ==
         MessageAnswer::Yes) {
         window_->EndDialog(0);
@@ -227,13 +232,14 @@ bool MainWindow::OnClose() {
 
 bool MainWindow::OnDeviceChange() {
     if (!ProbeGateway().found) {
-        env_.link.SetSessionAuthorized(false);
+        devices_->EndSession();
     }
     return true;
 }
 
 void MainWindow::OnDestroy() {
     DestroyVisiblePage();
+    devices_->EndSession();
     if (env_.linkMessages != nullptr) {
         env_.linkMessages->SetOwner(nullptr);
     }
@@ -331,13 +337,7 @@ bool MainWindow::ReopenGateway(bool warnIfAbsent) {
 }
 
 bool MainWindow::PasswordGate() {
-    if (env_.link.SessionAuthorized()) {
-        return true;
-    }
-    if (env_.deviceCommands != nullptr) {
-        env_.deviceCommands->EnterPassword(*this);
-    }
-    return env_.link.SessionAuthorized();
+    return devices_->PasswordGate();
 }
 
 bool MainWindow::CheckDeviceVersion() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "link/discovery.h"
@@ -22,21 +23,7 @@
 namespace korvan {
 
 class MainWindow;
-
-// The device commands of the menu (read and write the configuration, password change, version,
-// SIM card, diagnostics, firmware) and the password entry dialog. Without an implementation those
-// menu items do nothing.
-class DeviceCommands {
-  public:
-    virtual ~DeviceCommands() = default;
-    // One of kCmdReadDevice, kCmdWriteDevice, kCmdChangePassword, kCmdVersion, kCmdReplaceSim,
-    // kCmdDiagnostics, kCmdUpgradeFirmware.
-    virtual void Run(int commandId, MainWindow& window) = 0;
-    // The modal password entry dialog. Its OK keeps the typed password for the password field of
-    // every report and sets SessionAuthorized without asking the gateway: the gateway checks the
-    // password on each protected request and answers a wrong one with the wrong-password reply.
-    virtual void EnterPassword(MainWindow& window) = 0;
-};
+class DeviceController;
 
 // The worker threads' "communication failed" message: posted to the user-interface thread and
 // shown there, owned by the main window while it is open.
@@ -61,7 +48,6 @@ struct MainWindowEnvironment {
     const Clock& clock;
     // The language setting file, read at start and written by the language dialog.
     std::filesystem::path settingFile = kSettingFileName;
-    DeviceCommands* deviceCommands = nullptr;
     LinkMessageBoxes* linkMessages = nullptr;
     DiscoveryStreams discoveryStreams = {};
     // Builds the page of a PageIndex; CreatePage unless a test supplies its own pages.
@@ -105,7 +91,8 @@ class MainWindow : public DialogProcedure {
     // Closes the held device and looks for the gateway afresh; shows "not connected" when it is absent
     // (unless `warnIfAbsent` is false). True when the gateway is held.
     bool ReopenGateway(bool warnIfAbsent = true);
-    // True when the session is unlocked, after asking for the password if needed.
+    // True when the session is unlocked, after asking for the password (dialog 119) if needed. The
+    // dialog only keeps what was typed: the gateway's answer to the next protected request decides.
     bool PasswordGate();
     // True when the gateway's version allows configuration transfer; otherwise shows the warning.
     bool CheckDeviceVersion();
@@ -127,6 +114,7 @@ class MainWindow : public DialogProcedure {
     UiServices& Services() const { return env_.services; }
     ReportLink& Link() const { return env_.link; }
     HidEnumerator& Enumerator() const { return env_.enumerator; }
+    DeviceController& Devices() const { return *devices_; }
     ConfigImage& Image() const { return image_; }
     int CurrentTab() const;
     int VisiblePageIndex() const { return pageIndex_; }
@@ -144,6 +132,7 @@ class MainWindow : public DialogProcedure {
     ConfigImage& image_;
     DialogHost* window_ = nullptr;
     std::uint8_t selectedRecord_ = 0;  // SelectedRecord
+    std::unique_ptr<DeviceController> devices_;
     PageContext pageContext_;
     PageInstance page_;
     DialogHost* pageHost_ = nullptr;

@@ -81,6 +81,16 @@ class UiServices {
     // has closed are dropped. (The task reads the catalogue on the user-interface thread, so a
     // language switch never races with it.)
     virtual void PostToUiThread(std::function<void()> task) = 0;
+
+    // Runs `work` on a thread of its own and returns when it has ended. Meanwhile the user-interface
+    // thread goes on painting and runs posted tasks, while `owner`'s top-level window takes no input,
+    // so a long exchange with the gateway never leaves a window that does not respond. Called on the
+    // user-interface thread; `work` must not touch any window. Without a message loop of its own a
+    // host may run the work in place (the default).
+    virtual void RunBusy(DialogHost* owner, const std::function<void()>& work) {
+        (void)owner;
+        work();
+    }
 };
 
 }  // namespace korvan

@@ -106,8 +106,7 @@ class MainWindowTest : public ::testing::Test {
     ReportLink link{&linkMessages};
     EnglishSystem systemLanguage;
     SystemClock clock;
-    MainWindowEnvironment environment{services, link, *enumerator, systemLanguage,
-                                      clock,    {},   nullptr,     &linkMessages};
+    MainWindowEnvironment environment{services, link, *enumerator, systemLanguage, clock, {}, &linkMessages};
     ConfigImage image;
     std::unique_ptr<MainWindow> window;
     QtDialogHost* host = nullptr;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "ui/templates/templates.h"
 #include "ui/text_convert.h"
@@ -622,6 +625,38 @@ void FakeHost::RunMessageLoop() {
             window->PressCloseBox();
         }
     }
+}
+
+void FakeHost::RunPostedTasks() {
+    while (true) {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> lock(postedMutex_);
+            if (posted_.empty()) {
+                return;
+            }
+            task = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        task();
+    }
+}
+
+void FakeHost::RunBusy(DialogHost* owner, const std::function<void()>& work) {
+    // As the real hosts do: the work runs on a thread of its own while this thread delivers what
+    // other threads post (the worker's "communication failed" box appears during the wait).
+    busyOwners_.push_back(owner != nullptr ? owner->ResourceId() : 0);
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        work();
+        finished.store(true, std::memory_order_release);
+    });
+    while (!finished.load(std::memory_order_acquire)) {
+        RunPostedTasks();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    RunPostedTasks();
 }
 
 void FakeHost::AdvanceClock(unsigned milliseconds) {

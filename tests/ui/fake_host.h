@@ -246,8 +246,13 @@ class FakeHost : public UiServices {
     void OpenWebAddress(std::u16string_view address) override { webAddresses_.emplace_back(address); }
     void PostCloseRequest(DialogHost& window) override;
     void PostToUiThread(std::function<void()> task) override;
+    // Runs the work on a thread of its own and delivers posted tasks until it ends.
+    void RunBusy(DialogHost* owner, const std::function<void()>& work) override;
+    // The owners (resource ids, 0 for none) of the RunBusy calls so far.
+    const std::vector<int>& BusyOwners() const { return busyOwners_; }
 
   private:
+    void RunPostedTasks();
     friend class FakeDialog;
     FakeDialog& Create(const DialogTemplate& layout, DialogProcedure& procedure, FakeDialog* parent);
     bool IsOpen(const FakeDialog* window) const;
@@ -261,6 +266,7 @@ class FakeHost : public UiServices {
     std::vector<MessageBoxRecord> messageBoxes_;
     std::vector<FileDialogRecord> fileDialogs_;
     std::vector<int> modalRuns_;
+    std::vector<int> busyOwners_;
     std::vector<std::u16string> webAddresses_;
     std::vector<FakeDialog*> closeRequests_;
     std::mutex postedMutex_;

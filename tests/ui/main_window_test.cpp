@@ -8,6 +8,7 @@
 
 #include "model/records.h"
 #include "ui/text_convert.h"
+#include "ui/templates/device_templates.h"
 #include "ui_fixture.h"
 
 namespace korvan {
@@ -305,42 +306,37 @@ TEST_F(MainWindowTest, DeviceChangeWithoutGatewayEndsTheSession) {
     EXPECT_FALSE(link.HasDevice());
 }
 
-TEST_F(MainWindowTest, DeviceMenuItemsDoNothingWithoutTheDeviceCommands) {
+TEST_F(MainWindowTest, DeviceCommandsWithoutGatewayWarnAndAskNothing) {
     Open();
-    for (int id : {40003, 40004, 40005, 40007, 40008, 40009, 40010}) {
+    for (int id : {40003, 40004, 40005}) {
         main->ChooseMenu(id);
     }
-    EXPECT_EQ(fake.MessageBoxes().size(), 1u);
+    ASSERT_EQ(fake.MessageBoxes().size(), 4u);  // start-up, then one per command
+    for (const MessageBoxRecord& box : fake.MessageBoxes()) {
+        EXPECT_EQ(box.text, u"\"Korvan\" not connected");
+        EXPECT_EQ(box.icon, MessageIcon::Warning);
+    }
     EXPECT_TRUE(fake.ModalDialogsRun().empty());
-    EXPECT_TRUE(fake.FileDialogs().empty());
     EXPECT_FALSE(window.OnCommand(1234, 0));
 }
 
-struct RecordingCommands : DeviceCommands {
-    std::vector<int> run;
-    int passwordDialogs = 0;
-    bool acceptPassword = false;
-    void Run(int id, MainWindow&) override { run.push_back(id); }
-    void EnterPassword(MainWindow& w) override {
-        ++passwordDialogs;
-        w.Link().SetSessionAuthorized(acceptPassword);
-    }
-};
-
-TEST_F(MainWindowTest, DeviceCommandsAreDispatchedAndGatedByThePassword) {
-    RecordingCommands commands;
-    environment.deviceCommands = &commands;
+TEST_F(MainWindowTest, PasswordGateAsksOncePerSession) {
     Open();
-    for (int id : {40003, 40004, 40005, 40007, 40008, 40009, 40010}) {
-        main->ChooseMenu(id);
-    }
-    EXPECT_EQ(commands.run, (std::vector<int>{40003, 40004, 40005, 40007, 40008, 40009, 40010}));
-
-    EXPECT_FALSE(window.PasswordGate());  // cancelled or refused
-    commands.acceptPassword = true;
+    fake.OnModalDialog(kPasswordEntryDialogId, [](FakeDialog& d) { d.Click(kIdCancel); });
+    EXPECT_FALSE(window.PasswordGate());
+    fake.OnModalDialog(kPasswordEntryDialogId, [](FakeDialog& d) {
+        d.Type(kPasswordEditId, u"1234");
+        d.Click(kIdOk);
+    });
     EXPECT_TRUE(window.PasswordGate());
     EXPECT_TRUE(window.PasswordGate());  // no second question during the session
-    EXPECT_EQ(commands.passwordDialogs, 2);
+    EXPECT_EQ(fake.ModalDialogsRun(), (std::vector<int>{kPasswordEntryDialogId, kPasswordEntryDialogId}));
+    EXPECT_EQ(link.Tx()[kPasswordFieldOffset], '1');
+
+    // The gateway leaves: the session ends and the password is forgotten.
+    main->DeviceChange();
+    EXPECT_FALSE(link.SessionAuthorized());
+    EXPECT_EQ(link.Tx()[kPasswordFieldOffset], 0);
 }
 
 TEST_F(MainWindowTest, ReopenAndVersionCheckWarnAsDeviceCommandsNeed) {

@@ -97,10 +97,14 @@ class MainWindowTest : public ::testing::Test {
     ReportLink link{&linkMessages,
                     LinkTimeouts{std::chrono::milliseconds(50), std::chrono::milliseconds(50)}};
     ConfigImage image;
-    MainWindowEnvironment environment{
-        fake,           link,          gateway,
-        systemLanguage, clock,         folder.Path() / "korvan.ini",
-        nullptr,        &linkMessages, DiscoveryStreams{&discoveryOut, &discoveryErr}};
+    MainWindowEnvironment environment{fake,
+                                      link,
+                                      gateway,
+                                      systemLanguage,
+                                      clock,
+                                      folder.Path() / "korvan.ini",
+                                      &linkMessages,
+                                      DiscoveryStreams{&discoveryOut, &discoveryErr}};
     MainWindow window{environment, image};
     FakeDialog* main = nullptr;
 };

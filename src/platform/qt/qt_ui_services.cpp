@@ -1,6 +1,7 @@
 #include "platform/qt/qt_ui_services.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -9,6 +10,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_widgets.h"
@@ -169,6 +172,32 @@ int QtUiServices::RunModalDialog(DialogHost* owner, const DialogTemplate& dialog
     const int result = host->Result();
     CloseDialog(host);
     return result;
+}
+
+void QtUiServices::RunBusy(DialogHost* owner, const std::function<void()>& work) {
+    // The window stays disabled (no input, but it paints) until the work has ended; a local event
+    // loop keeps the application responsive and delivers posted tasks meanwhile.
+    QWidget* window = ParentWidget(owner);
+    const bool wasEnabled = window != nullptr && window->isEnabled();
+    if (wasEnabled) {
+        window->setEnabled(false);
+    }
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QEventLoop loop;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        work();
+        finished.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    if (!finished.load(std::memory_order_acquire)) {
+        loop.exec();
+    }
+    worker.join();
+    QApplication::restoreOverrideCursor();
+    if (wasEnabled) {
+        window->setEnabled(true);
+    }
 }
 
 DialogHost* QtUiServices::CreateChildDialog(DialogHost& parent, int tabControlId,

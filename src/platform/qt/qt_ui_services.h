@@ -49,6 +49,7 @@ class QtUiServices final : public UiServices {
     void OpenWebAddress(std::u16string_view address) override;
     void PostCloseRequest(DialogHost& window) override;
     void PostToUiThread(std::function<void()> task) override;
+    void RunBusy(DialogHost* owner, const std::function<void()>& work) override;
 
     // ---- Beyond the interface
     // Opens a top-level dialog without waiting for it to end: builds it, runs OnInit and shows it

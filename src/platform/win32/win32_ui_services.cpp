@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/dialog_template_builder.h"
@@ -196,6 +197,53 @@ void Win32UiServices::PostToUiThread(std::function<void()> task) {
         tasks_.push_back(std::move(task));
     }
     PostMessageW(messageWindow_, kRunPostedTasks, 0, 0);
+}
+
+void Win32UiServices::RunBusy(DialogHost* owner, const std::function<void()>& work) {
+    // The owner's top-level window is disabled (no input, but it paints) while the work runs on a
+    // thread of its own; this loop dispatches messages until the work has ended.
+    HWND owned = Win32DialogHost::WindowOf(owner);
+    HWND top = owned != nullptr ? GetAncestor(owned, GA_ROOT) : nullptr;
+    const bool disabled = top != nullptr && IsWindowEnabled(top);
+    if (disabled) {
+        EnableWindow(top, FALSE);
+    }
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (done == nullptr) {
+        work();
+    } else {
+        std::thread worker([&work, done] {
+            work();
+            SetEvent(done);
+        });
+        bool quit = false;
+        int quitCode = 0;
+        for (;;) {
+            const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT);
+            if (woke == WAIT_OBJECT_0) {
+                break;
+            }
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    quit = true;
+                    quitCode = static_cast<int>(msg.wParam);
+                    continue;
+                }
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        worker.join();
+        CloseHandle(done);
+        if (quit) {
+            PostQuitMessage(quitCode);  // for the loop that owns it
+        }
+    }
+    if (disabled) {
+        EnableWindow(top, TRUE);
+        SetForegroundWindow(top);
+    }
 }
 
 void Win32UiServices::SetMainWindow(HWND window) {

@@ -36,6 +36,7 @@ class Win32UiServices final : public UiServices {
     void OpenWebAddress(std::u16string_view address) override;
     void PostCloseRequest(DialogHost& window) override;
     void PostToUiThread(std::function<void()> task) override;
+    void RunBusy(DialogHost* owner, const std::function<void()>& work) override;
 
     // The tool's main window (the modal dialog run without owner) while it exists. Once it has
     // closed, posted work is dropped.

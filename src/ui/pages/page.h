@@ -15,6 +15,8 @@
 
 namespace korvan {
 
+class DeviceController;
+
 // The range of every time picker of a page: 0:00:01 to 1:00:00 of today (UTC).
 struct PageTimeRange {
     TimeField lowest;
@@ -30,6 +32,8 @@ struct PageContext {
     const Clock& clock;
     // PageBackgroundBrush: the colour of every page's background, 0xRRGGBB.
     std::uint32_t backgroundColour = 0xFFFFFF;
+    // The device commands, for pages that talk to the gateway (nullptr in tests of a page alone).
+    DeviceController* devices = nullptr;
 };
 
 // Keeps an edit's text 7-bit: every character above code 127 is dropped and the rest of the text

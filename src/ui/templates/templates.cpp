@@ -3,7 +3,9 @@
 #include "ui/templates/templates.h"
 
 #include <array>
+#include <vector>
 
+#include "ui/templates/device_templates.h"
 #include "ui/templates/page_frame.h"
 
 namespace korvan {
@@ -121,6 +123,17 @@ const MenuTemplate& MainMenuTemplate() {
 }
 
 std::span<const DialogTemplate* const> AllDialogTemplates() {
+    static const std::vector<const DialogTemplate*> all = [] {
+        std::vector<const DialogTemplate*> list(WindowAndPageTemplates().begin(), WindowAndPageTemplates().end());
+        for (const DialogTemplate* t : DeviceDialogTemplates()) {
+            list.push_back(t);
+        }
+        return list;
+    }();
+    return all;
+}
+
+std::span<const DialogTemplate* const> WindowAndPageTemplates() {
     static const std::array<const DialogTemplate*, 12> all = {&kMainWindow,
                                                               &IncomingNumbersTemplate(),
                                                               &OutgoingNumbersTemplate(),

@@ -98,6 +98,9 @@ const DialogTemplate* FindDialogTemplate(int resourceId);
 const MenuTemplate* FindMenuTemplate(int resourceId);
 // Every dialog table, for hosts that build them all up front and for checks over all of them.
 std::span<const DialogTemplate* const> AllDialogTemplates();
+// The main window, the pages and the language dialog (AllDialogTemplates adds the device dialogs of
+// device_templates.h).
+std::span<const DialogTemplate* const> WindowAndPageTemplates();
 
 const DialogTemplate& MainWindowTemplate();
 const DialogTemplate& IncomingNumbersTemplate();

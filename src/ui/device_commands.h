@@ -1,0 +1,62 @@
+#pragma once
+
+// The device commands of the main window and of the pages that talk to the gateway: what every
+// command does before its conversation (re-open the gateway and warn when it is absent, check the
+// version, ask for the password), running the conversation of the ops layer without freezing the
+// window, and the message that tells the user how it ended.
+
+#include <cstdint>
+#include <functional>
+
+#include "link/report_link.h"
+#include "ui/lang/catalogue_ids.h"
+#include "ui/ui_services.h"
+
+namespace korvan {
+
+class MainWindow;
+class DialogHost;
+
+class DeviceController {
+  public:
+    explicit DeviceController(MainWindow& window);
+    ~DeviceController();
+    DeviceController(const DeviceController&) = delete;
+    DeviceController& operator=(const DeviceController&) = delete;
+
+    // A command of the "Korvan" or "About" menu that talks to the gateway; false for other ids.
+    bool OnMenuCommand(int commandId);
+
+    // The menu commands.
+    void ReadConfiguration();   // "Read configuration from "Korvan""
+    void WriteConfiguration();  // "Write configuration to "Korvan""
+    void ChangePassword();      // "Change password"
+
+    // ---- Steps the commands are built from
+    // Closes the held device and looks for the gateway afresh; warns "not connected" when absent.
+    bool Reopen();
+    // True when the session is unlocked, after asking for the password (dialog 119) if needed.
+    bool PasswordGate();
+    // Runs one conversation with the gateway as one device command, on a thread of its own while
+    // the window keeps painting and takes no input. `owner` is the window that stays disabled.
+    void RunOperation(DialogHost* owner, const std::function<void()>& work);
+    // True while a conversation runs: the main window may not close then.
+    bool Busy() const { return busy_; }
+    // Ends the session: SessionAuthorized is cleared and the password leaves the output report.
+    void EndSession();
+
+    // A message box with the language caption.
+    MessageAnswer ShowMessage(DialogHost* owner, TextId text, MessageIcon icon);
+
+    MainWindow& Window() const { return window_; }
+    ReportLink& Link() const;
+
+  private:
+    // After a conversation: a session that is not (or no longer) unlocked keeps no password.
+    void ForgetPasswordUnlessAuthorized();
+
+    MainWindow& window_;
+    bool busy_ = false;
+};
+
+}  // namespace korvan

@@ -1,0 +1,153 @@
+#include "ui/password_dialogs.h"
+
+#include <string>
+
+#include "ops/password.h"
+#include "ui/device_commands.h"
+#include "ui/dialog_host.h"
+#include "ui/lang/catalogue.h"
+#include "ui/templates/device_templates.h"
+
+namespace korvan {
+
+namespace {
+
+// The text of a password edit, at most 20 characters. The edit is emptied at once, so the
+// password lives only in the copy the caller wipes.
+std::u16string TakePassword(DialogHost& host, int editId) {
+    std::u16string text = host.ItemText(editId);
+    if (text.size() > kPasswordMaxLength) {
+        std::u16string cut = text.substr(0, kPasswordMaxLength);
+        WipeSecret(text);
+        text = std::move(cut);
+    }
+    host.SetItemText(editId, u"");
+    return text;
+}
+
+}  // namespace
+
+// ---- Password entry
+
+bool PasswordEntryDialog::OnInit(DialogHost& host) {
+    host_ = &host;
+    host.SetTitle(CatalogueText(TITLE_PASSWORD_ENTRY));
+    host.SetItemText(kIdOk, CatalogueText(BTN_PASSWORD_OK));
+    host.SetItemText(kIdCancel, CatalogueText(BTN_PASSWORD_CANCEL));
+    host.SetFocus(kPasswordEditId);
+    return false;
+}
+
+bool PasswordEntryDialog::OnCommand(int controlId, int /*notifyCode*/) {
+    if (controlId == kIdOk) {
+        link_.SetSessionAuthorized(true);
+        std::u16string password = TakePassword(*host_, kPasswordEditId);
+        SetPasswordField(link_, password);
+        WipeSecret(password);
+        host_->EndDialog(kIdOk);
+        return true;
+    }
+    if (controlId == kIdCancel) {
+        link_.SetSessionAuthorized(false);
+        host_->SetItemText(kPasswordEditId, u"");
+        host_->EndDialog(kIdCancel);
+        return true;
+    }
+    return false;
+}
+
+bool PasswordEntryDialog::OnClose() {
+    // The close box leaves SessionAuthorized as it was (the gate opens the dialog only when unset).
+    host_->SetItemText(kPasswordEditId, u"");
+    host_->EndDialog(kIdCancel);
+    return true;
+}
+
+// ---- Password change
+
+bool PasswordChangeDialog::OnInit(DialogHost& host) {
+    host_ = &host;
+    host.SetTitle(CatalogueText(TITLE_PASSWORD_CHANGE));
+    host.SetItemText(kIdOk, CatalogueText(BTN_PWCHANGE_OK));
+    host.SetItemText(kIdCancel, CatalogueText(BTN_PWCHANGE_CANCEL));
+    host.SetItemText(kOldPasswordLabelId, CatalogueText(LBL_OLD_PASSWORD));
+    host.SetItemText(kNewPasswordLabelId, CatalogueText(LBL_NEW_PASSWORD));
+    host.SetItemText(kConfirmPasswordLabelId, CatalogueText(LBL_CONFIRM_PASSWORD));
+    return true;
+}
+
+bool PasswordChangeDialog::OnCommand(int controlId, int /*notifyCode*/) {
+    if (controlId == kIdOk) {
+        Change();
+        return true;
+    }
+    if (controlId == kIdCancel) {
+        for (int edit : {kOldPasswordEditId, kNewPasswordEditId, kConfirmPasswordEditId}) {
+            host_->SetItemText(edit, u"");
+        }
+        host_->EndDialog(kIdCancel);
+        return true;
+    }
+    return false;
+}
+
+bool PasswordChangeDialog::OnClose() {
+    return OnCommand(kIdCancel, kBnClicked);
+}
+
+void PasswordChangeDialog::Change() {
+    // The edits keep what was typed while the dialog stays open after a refused entry.
+    auto read = [this](int id) {
+        std::u16string text = host_->ItemText(id);
+        if (text.size() > kPasswordMaxLength) {
+            text.resize(kPasswordMaxLength);
+        }
+        return text;
+    };
+    std::u16string oldPassword = read(kOldPasswordEditId);
+    std::u16string confirmation = read(kConfirmPasswordEditId);
+    std::u16string newPassword = read(kNewPasswordEditId);
+    auto wipe = [&] {
+        WipeSecret(oldPassword);
+        WipeSecret(confirmation);
+        WipeSecret(newPassword);
+    };
+
+    switch (CheckNewPassword(newPassword, confirmation)) {
+        case NewPasswordCheck::kEmpty:
+            wipe();
+            devices_.Link().SetSessionAuthorized(false);
+            devices_.EndSession();
+            devices_.ShowMessage(host_, MSG_WRONG_PASSWORD, MessageIcon::Error);
+            return;
+        case NewPasswordCheck::kMismatch:
+            wipe();
+            devices_.ShowMessage(host_, MSG_PASSWORD_MISMATCH, MessageIcon::Error);
+            return;
+        case NewPasswordCheck::kAcceptable:
+            break;
+    }
+
+    PasswordChangeOutcome outcome = PasswordChangeOutcome::kNotSent;
+    devices_.RunOperation(host_, [&] { outcome = korvan::ChangePassword(devices_.Link(), oldPassword, newPassword); });
+    wipe();
+    for (int edit : {kOldPasswordEditId, kNewPasswordEditId, kConfirmPasswordEditId}) {
+        host_->SetItemText(edit, u"");
+    }
+    switch (outcome) {
+        case PasswordChangeOutcome::kChanged:
+            devices_.ShowMessage(host_, MSG_PASSWORD_CHANGED, MessageIcon::Information);
+            break;
+        case PasswordChangeOutcome::kNotSent:
+        case PasswordChangeOutcome::kNoAnswer:
+        case PasswordChangeOutcome::kStopped:
+            devices_.ShowMessage(host_, MSG_COMM_FAILED, MessageIcon::Error);
+            break;
+        case PasswordChangeOutcome::kRejected:
+            devices_.ShowMessage(host_, MSG_WRONG_PASSWORD, MessageIcon::Error);
+            break;
+    }
+    host_->EndDialog(kIdOk);
+}
+
+}  // namespace korvan

@@ -1,0 +1,326 @@
+// The device commands of the menu, driven as a user would on the fake host, with the simulated
+// gateway behind the link: every outcome's message, the session it leaves and the image.
+
+#include "ui/device_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "fake_host.h"
+#include "model/defaults.h"
+#include "sim/gateway_simulator.h"
+#include "ui/lang/catalogue.h"
+#include "ui/main_window.h"
+#include "ui/templates/device_templates.h"
+#include "ui/templates/templates.h"
+#include "ui_fixture.h"
+
+namespace korvan {
+namespace {
+
+using std::chrono::milliseconds;
+
+GatewayImage Pattern(std::uint8_t seed) {
+    GatewayImage image{};
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<std::uint8_t>((i * 13 + seed + i / 512) & 0x7F);
+    }
+    return image;
+}
+
+class DeviceCommandsTest : public ::testing::Test {
+  protected:
+    DeviceCommandsTest() {
+        ChooseLanguage(systemLanguage, SettingFileAtPath(folder.Path() / "korvan.ini"));
+        ResetToDefaults(image);
+    }
+    ~DeviceCommandsTest() override {
+        if (main != nullptr) {
+            fake.DestroyWindow(*main);
+        }
+        link.Stop();
+    }
+
+    // Start-up with the simulated gateway attached (its image a pattern, its password "1234").
+    void Open(std::vector<SimFault> faults = {}, std::uint16_t version = 264) {
+        GatewaySimulatorOptions options;
+        options.password = "1234";
+        options.versionNumber = version;
+        options.image = Pattern(3);
+        options.faults = std::move(faults);
+        window.reset();  // it refers to the environment
+        gateway = std::make_shared<GatewaySimulator>(options);
+        enumerator = GatewaySimulator::MakeEnumerator(gateway);
+        environment = std::make_unique<MainWindowEnvironment>(MainWindowEnvironment{
+            fake, link, *enumerator, systemLanguage, clock, folder.Path() / "korvan.ini", &linkMessages,
+            DiscoveryStreams{&discoveryOut, &discoveryErr}});
+        window = std::make_unique<MainWindow>(*environment, image);
+        main = &fake.OpenWindow(MainWindowTemplate(), *window);
+    }
+
+    void AnswerPassword(std::u16string_view password) {
+        fake.OnModalDialog(kPasswordEntryDialogId, [password](FakeDialog& d) {
+            d.Type(kPasswordEditId, password);
+            d.Click(kIdOk);
+        });
+    }
+
+    // The texts of the message boxes shown since start-up, worker messages included.
+    std::vector<std::u16string> Messages() {
+        fake.RunMessageLoop();
+        std::vector<std::u16string> texts;
+        for (std::size_t i = firstMessage; i < fake.MessageBoxes().size(); ++i) {
+            texts.push_back(fake.MessageBoxes()[i].text);
+        }
+        return texts;
+    }
+    // Closes the main window, so that the next Open() starts afresh; later messages count anew.
+    void Close() {
+        fake.DestroyWindow(*main);
+        main = nullptr;
+        fake.RunMessageLoop();
+        firstMessage = fake.MessageBoxes().size();
+        firstDialog = fake.ModalDialogsRun().size();
+    }
+    std::size_t DialogsRun() const { return fake.ModalDialogsRun().size() - firstDialog; }
+    std::vector<std::u16string> Texts(std::initializer_list<TextId> ids) {
+        std::vector<std::u16string> texts;
+        for (TextId id : ids) {
+            texts.push_back(CatalogueText(id));
+        }
+        return texts;
+    }
+    bool ImageIs(const GatewayImage& bytes) const { return std::ranges::equal(image.Data(), bytes); }
+
+    TempFolder folder;
+    FakeHost fake;
+    FixedLanguage systemLanguage;
+    FixedClock clock;
+    std::ostringstream discoveryOut;
+    std::ostringstream discoveryErr;
+    LinkMessageBoxes linkMessages{fake};
+    ReportLink link{&linkMessages, LinkTimeouts{milliseconds(250), milliseconds(750)}};
+    ConfigImage image;
+    std::shared_ptr<GatewaySimulator> gateway;
+    std::unique_ptr<HidEnumerator> enumerator;
+    std::unique_ptr<MainWindowEnvironment> environment;
+    std::unique_ptr<MainWindow> window;
+    FakeDialog* main = nullptr;
+    std::size_t firstMessage = 0;
+    std::size_t firstDialog = 0;
+};
+
+TEST_F(DeviceCommandsTest, ReadAsksForThePasswordOnceAndShowsTheGatewaysConfiguration) {
+    Open();
+    AnswerPassword(u"1234");
+    main->ChooseMenu(kCmdReadDevice);
+    EXPECT_EQ(Messages(), Texts({MSG_DEVICE_READ_DONE}));
+    EXPECT_TRUE(ImageIs(Pattern(3)));
+    EXPECT_TRUE(link.SessionAuthorized());
+    EXPECT_EQ(fake.MessageBoxes().back().icon, MessageIcon::Information);
+
+    main->ChooseMenu(kCmdReadDevice);  // no second question
+    EXPECT_EQ(fake.ModalDialogsRun(), (std::vector<int>{kPasswordEntryDialogId}));
+}
+
+TEST_F(DeviceCommandsTest, WriteThenReadGivesBackTheSameImage) {
+    Open();
+    ResetToDefaults(image);
+    const ConfigImage written = image;
+    AnswerPassword(u"1234");
+    main->ChooseMenu(kCmdWriteDevice);
+    EXPECT_EQ(Messages(), Texts({MSG_DEVICE_WRITE_DONE}));
+    EXPECT_TRUE(std::ranges::equal(gateway->Image(), written.Data()));
+
+    image.Replace(Pattern(99));
+    main->ChooseMenu(kCmdReadDevice);
+    EXPECT_TRUE(std::ranges::equal(image.Data(), written.Data()));
+}
+
+struct FailureCase {
+    const char* name;
+    int command;
+    SimFault fault;
+    std::vector<TextId> messages;  // in the order they appear
+    bool sessionKept;
+};
+
+class DeviceCommandFailures : public DeviceCommandsTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(DeviceCommandFailures, ShowTheirMessageAndLeaveTheImageAlone) {
+    const FailureCase& c = GetParam();
+    Open({c.fault});
+    ResetToDefaults(image);
+    const ConfigImage before = image;
+    AnswerPassword(u"1234");
+    main->ChooseMenu(c.command);
+
+    std::vector<std::u16string> expected;
+    for (TextId id : c.messages) {
+        expected.push_back(CatalogueText(id));
+    }
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_EQ(link.SessionAuthorized(), c.sessionKept);
+    EXPECT_TRUE(std::ranges::equal(image.Data(), before.Data()));
+    // A session that ended keeps no password.
+    if (!c.sessionKept) {
+        EXPECT_EQ(link.Tx()[kPasswordFieldOffset], 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceCommandFailures,
+    ::testing::Values(
+        FailureCase{"ReadNotSent", kCmdReadDevice, {SimFaultKind::kStallWrite, 3, 0, 0}, {MSG_DEVICE_READ_FAILED_2}, true},
+        FailureCase{"ReadRefusedTransfer", kCmdReadDevice, {SimFaultKind::kRefuseTransfer, 3, 0, 0},
+                    {MSG_COMM_FAILED, MSG_DEVICE_READ_FAILED_2}, true},
+        FailureCase{"ReadNoPacket", kCmdReadDevice, {SimFaultKind::kNoAnswer, 3, 383, 0}, {MSG_DEVICE_READ_FAILED_2}, false},
+        FailureCase{"ReadLatePacket", kCmdReadDevice, {SimFaultKind::kLateAnswer, 3, 10, 600}, {MSG_DEVICE_READ_FAILED_2}, false},
+        FailureCase{"ReadOtherCode", kCmdReadDevice, {SimFaultKind::kWrongCode, 3, 4, 0}, {MSG_DEVICE_READ_FAILED}, false},
+        FailureCase{"ReadRefusal", kCmdReadDevice, {SimFaultKind::kRefusal, 3, 0, 0}, {MSG_WRONG_PASSWORD}, false},
+        FailureCase{"ReadUnplugged", kCmdReadDevice, {SimFaultKind::kUnplug, 3, 0, 0},
+                    {MSG_COMM_FAILED, MSG_DEVICE_READ_FAILED_2}, true},
+        FailureCase{"WriteNotSent", kCmdWriteDevice, {SimFaultKind::kStallWrite, 2, 3, 0}, {MSG_DEVICE_WRITE_FAILED}, false},
+        FailureCase{"WriteNoAnswer", kCmdWriteDevice, {SimFaultKind::kNoAnswer, 2, 0, 0}, {MSG_DEVICE_WRITE_FAILED}, false},
+        FailureCase{"WriteBadAcknowledgement", kCmdWriteDevice, {SimFaultKind::kWrongCode, 2, 3, 0},
+                    {MSG_DEVICE_WRITE_FAILED}, false},
+        FailureCase{"WriteLastAcknowledgementLate", kCmdWriteDevice, {SimFaultKind::kLateAnswer, 2, 6, 1200},
+                    {MSG_DEVICE_WRITE_FAILED}, false},
+        FailureCase{"WriteRefusal", kCmdWriteDevice, {SimFaultKind::kRefusal, 2, 0, 0}, {MSG_WRONG_PASSWORD}, false},
+        FailureCase{"WriteUnplugged", kCmdWriteDevice, {SimFaultKind::kUnplug, 2, 100, 0},
+                    {MSG_COMM_FAILED, MSG_DEVICE_WRITE_FAILED}, false}),
+    [](const ::testing::TestParamInfo<FailureCase>& c) { return c.param.name; });
+
+TEST_F(DeviceCommandsTest, AWrongPasswordFailsTheCommandAndTheNextOneAsksAgain) {
+    Open();
+    AnswerPassword(u"9999");  // no message yet: the gateway's answer decides
+    main->ChooseMenu(kCmdReadDevice);
+    EXPECT_EQ(Messages(), Texts({MSG_WRONG_PASSWORD}));
+    EXPECT_FALSE(link.SessionAuthorized());
+
+    AnswerPassword(u"1234");
+    main->ChooseMenu(kCmdReadDevice);
+    EXPECT_EQ(fake.ModalDialogsRun().size(), 2u);
+    EXPECT_EQ(Messages().back(), CatalogueText(MSG_DEVICE_READ_DONE));
+}
+
+TEST_F(DeviceCommandsTest, IncompatibleVersionStopsReadAndWriteBeforeAnythingIsSent) {
+    for (std::uint16_t version : {263, 265}) {
+        Open({}, version);
+        main->ChooseMenu(kCmdReadDevice);
+        main->ChooseMenu(kCmdWriteDevice);
+        EXPECT_EQ(Messages(), Texts({MSG_VERSION_INCOMPATIBLE, MSG_VERSION_INCOMPATIBLE}));
+        EXPECT_EQ(gateway->RequestsReceived(), 0u);
+        EXPECT_EQ(DialogsRun(), 0u);
+        Close();
+    }
+}
+
+TEST_F(DeviceCommandsTest, CancelledPasswordEndsTheCommandSilently) {
+    Open();
+    const ConfigImage before = image;
+    fake.OnModalDialog(kPasswordEntryDialogId, [](FakeDialog& d) { d.Click(kIdCancel); });
+    main->ChooseMenu(kCmdReadDevice);
+    fake.OnModalDialog(kPasswordEntryDialogId, [](FakeDialog& d) { d.PressCloseBox(); });
+    main->ChooseMenu(kCmdWriteDevice);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(std::ranges::equal(image.Data(), before.Data()));
+    EXPECT_EQ(gateway->RequestsReceived(), 0u);
+}
+
+// ---- Password change
+
+void ChangeTo(FakeHost& fake, std::u16string_view oldPassword, std::u16string_view newPassword,
+              std::u16string_view confirmation) {
+    fake.OnModalDialog(kPasswordChangeDialogId, [=](FakeDialog& d) {
+        d.Type(kOldPasswordEditId, oldPassword);
+        d.Type(kNewPasswordEditId, newPassword);
+        d.Type(kConfirmPasswordEditId, confirmation);
+        d.Click(kIdOk);
+        if (!d.Ended()) {
+            d.Click(kIdCancel);
+        }
+    });
+}
+
+TEST_F(DeviceCommandsTest, PasswordChangeShowsItsLabelsAndUnlocksWithTheNewPassword) {
+    Open();
+    fake.OnModalDialog(kPasswordChangeDialogId, [](FakeDialog& d) {
+        EXPECT_EQ(d.Title(), u"Password change");
+        EXPECT_EQ(d.ItemText(kOldPasswordLabelId), u"Old password:");
+        EXPECT_EQ(d.ItemText(kNewPasswordLabelId), u"New password:");
+        EXPECT_EQ(d.ItemText(kConfirmPasswordLabelId), u"Confirm:");
+        d.Type(kOldPasswordEditId, u"1234");
+        d.Type(kNewPasswordEditId, u"ABCDEFGHIJKLMNOPQRSTUVWXY");  // cut to 20 characters
+        d.Type(kConfirmPasswordEditId, u"ABCDEFGHIJKLMNOPQRST");
+        d.Click(kIdOk);
+    });
+    main->ChooseMenu(kCmdChangePassword);
+    EXPECT_EQ(Messages(), Texts({MSG_PASSWORD_CHANGED}));
+    EXPECT_EQ(fake.MessageBoxes().back().icon, MessageIcon::Information);
+    EXPECT_EQ(fake.MessageBoxes().back().ownerResourceId, kPasswordChangeDialogId);
+    EXPECT_EQ(gateway->Password(), "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_TRUE(link.SessionAuthorized());
+
+    main->ChooseMenu(kCmdReadDevice);  // runs without asking, with the new password
+    EXPECT_EQ(fake.ModalDialogsRun(), (std::vector<int>{kPasswordChangeDialogId}));
+    EXPECT_EQ(Messages().back(), CatalogueText(MSG_DEVICE_READ_DONE));
+}
+
+TEST_F(DeviceCommandsTest, PasswordChangeRefusesAnEmptyOrUnconfirmedPasswordAndStaysOpen) {
+    Open();
+    link.SetSessionAuthorized(true);
+    ChangeTo(fake, u"1234", u"new", u"New");
+    main->ChooseMenu(kCmdChangePassword);
+    EXPECT_EQ(Messages(), Texts({MSG_PASSWORD_MISMATCH}));
+    EXPECT_TRUE(link.SessionAuthorized());
+
+    ChangeTo(fake, u"1234", u"", u"");
+    main->ChooseMenu(kCmdChangePassword);
+    EXPECT_EQ(Messages().back(), CatalogueText(MSG_WRONG_PASSWORD));
+    EXPECT_FALSE(link.SessionAuthorized());
+    EXPECT_EQ(gateway->RequestsReceived(), 0u);
+    EXPECT_EQ(gateway->Password(), "1234");
+}
+
+TEST_F(DeviceCommandsTest, PasswordChangeFailures) {
+    struct Case {
+        std::vector<SimFault> faults;
+        std::u16string oldPassword;
+        TextId message;
+        bool sessionAfter;
+    };
+    const Case cases[] = {
+        {{}, u"wrong", MSG_WRONG_PASSWORD, false},
+        {{{SimFaultKind::kNoAnswer, 5, 0, 0}}, u"1234", MSG_COMM_FAILED, true},
+        {{{SimFaultKind::kStallWrite, 5, 0, 0}}, u"1234", MSG_COMM_FAILED, true},
+    };
+    for (const Case& c : cases) {
+        Open(c.faults);
+        link.SetSessionAuthorized(true);
+        ChangeTo(fake, c.oldPassword, u"next", u"next");
+        main->ChooseMenu(kCmdChangePassword);
+        EXPECT_EQ(Messages(), Texts({c.message}));
+        EXPECT_EQ(link.SessionAuthorized(), c.sessionAfter);
+        Close();
+    }
+}
+
+TEST_F(DeviceCommandsTest, PasswordIsWipedWhenTheWindowCloses) {
+    Open();
+    AnswerPassword(u"1234");
+    main->ChooseMenu(kCmdReadDevice);
+    ASSERT_EQ(link.Tx()[kPasswordFieldOffset], '1');
+    fake.DestroyWindow(*main);
+    main = nullptr;
+    EXPECT_FALSE(link.SessionAuthorized());
+    for (std::size_t i = 0; i < kPasswordFieldSize; ++i) {
+        EXPECT_EQ(link.Tx()[kPasswordFieldOffset + i], 0);
+    }
+}
+
+}  // namespace
+}  // namespace korvan
