@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build and its Debian package, an ASan+UBSan build, the
 # thread-sanitizer build of the threaded code, a short run of every fuzzer, and the Windows build
-# under wine. Installs missing Debian packages first.
+# and its installer under wine. Installs missing Debian packages first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,4 +37,6 @@ bash scripts/fuzz.sh
 if [ -x scripts/test-windows.sh ]; then
   bash scripts/test-windows.sh
 fi
+# The Windows installer, installed, started and uninstalled under wine.
+bash scripts/package-windows.sh --check
 echo "All test runs passed."

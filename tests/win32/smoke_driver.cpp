@@ -4,7 +4,7 @@
 //
 //   korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>]
 //                       [--expect-title <title> [--setting <key>]]
-//                       [--expect-message <text> [--expect-exit <code>]]
+//                       [--expect-message <text> [--expect-exit <code>]] [--launcher]
 //
 // With --expect-title the driver checks the title the tool starts with (from the setting file that
 // --setting writes, else from the user's language), shows page 1, and closes it. With
@@ -12,10 +12,15 @@
 // start-up warning when no gateway is attached), answers OK and checks that the main window opens
 // all the same, or, with --expect-exit, that the tool ends with that code.
 // Screenshots are 24-bit BMP files of the windows on the screen.
+//
+// With --launcher the first argument is the launcher of an installed tool (korvan-launcher.exe):
+// the driver starts it in its own folder, lets it end, and drives the korvan.exe it started, which
+// must be running in the working folder given.
 
 #include <windows.h>
 
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +53,7 @@ struct Options {
     std::wstring setting;
     std::wstring expectMessage;
     std::optional<DWORD> expectExit;
+    bool launcher = false;
 };
 
 PROCESS_INFORMATION g_process{};
@@ -251,7 +257,62 @@ std::string ReadFileBytes(const std::wstring& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The process that `parent` started from an executable named `name`, or none.
+std::optional<DWORD> ChildProcess(DWORD parent, const std::wstring& name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::optional<DWORD> child;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, name.c_str()) == 0) {
+            child = entry.th32ProcessID;
+        }
+    }
+    CloseHandle(snapshot);
+    return child;
+}
+
+// Runs the launcher until it ends, and takes the korvan.exe it started as the tool's process.
+void StartThroughLauncher(const Options& options) {
+    std::wstring commandLine = L"\"" + options.exe + L"\"";
+    PROCESS_INFORMATION launcher{};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &launcher)) {
+        Fail("cannot start " + Narrow(options.exe) + ", error " + std::to_string(GetLastError()));
+    }
+    CloseHandle(launcher.hThread);
+    if (WaitForSingleObject(launcher.hProcess, kStartLimitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(launcher.hProcess, 99);
+        Fail("the launcher did not end");
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(launcher.hProcess, &code);
+    CloseHandle(launcher.hProcess);
+    if (code != 0) {
+        Fail("the launcher ended with code " + std::to_string(code));
+    }
+    const std::optional<DWORD> tool = ChildProcess(launcher.dwProcessId, L"korvan.exe");
+    if (!tool) {
+        Fail("the launcher started no korvan.exe");
+    }
+    g_process.dwProcessId = *tool;
+    g_process.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, *tool);
+    if (g_process.hProcess == nullptr) {
+        Fail("cannot open the process of korvan.exe, error " + std::to_string(GetLastError()));
+    }
+    Say("the launcher started korvan.exe");
+}
+
 void Start(const Options& options) {
+    if (options.launcher) {
+        StartThroughLauncher(options);
+        return;
+    }
     const std::wstring outputPath = options.folder + L"\\korvan-output.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
@@ -483,6 +544,8 @@ int wmain(int argc, wchar_t** argv) {
             options.expectMessage = argv[++i];
         } else if (arg == L"--expect-exit" && i + 1 < argc) {
             options.expectExit = static_cast<DWORD>(std::wcstoul(argv[++i], nullptr, 10));
+        } else if (arg == L"--launcher") {
+            options.launcher = true;
         } else {
             positional.push_back(arg);
         }
@@ -491,7 +554,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(
             stderr,
             "usage: korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>] "
-            "[--expect-title <title> [--setting <key>]] [--expect-message <text> [--expect-exit <code>]]\n");
+            "[--expect-title <title> [--setting <key>]] [--expect-message <text> [--expect-exit <code>]] "
+            "[--launcher]\n");
         return 2;
     }
     options.exe = positional[0];

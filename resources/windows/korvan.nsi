@@ -1,0 +1,111 @@
+; The Windows installer of the Korvan configuration tool, built on Linux with makensis by
+; scripts/package-windows.sh, which defines BUILD (the folder of korvan.exe and korvan-launcher.exe),
+; OUTFILE and, when the build has one, CLI (the path of korvan-cli.exe).
+;
+; The user picks an installation for the current user (no administrator rights, under
+; %LOCALAPPDATA%\Programs) or for all users (Program Files). Silent: /S with /CurrentUser or
+; /AllUsers. The Start-menu shortcut starts the tool through korvan-launcher.exe, which makes it keep
+; its language setting in the user's %APPDATA%\Korvan. The uninstaller removes every file the
+; installer made and the current user's language setting.
+
+; A 64-bit installer for the 64-bit tool (it also runs where only 64-bit programs do, such as a
+; 64-bit-only wine).
+Target amd64-unicode
+!include "korvan_version.nsh"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvan"
+!define SETTINGS_KEY "Software\Korvan"
+
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_INSTDIR "Korvan"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_KEY "${SETTINGS_KEY}"
+!define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallFolder"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_KEY "${SETTINGS_KEY}"
+!define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallMode"
+!include MultiUser.nsh
+!include MUI2.nsh
+
+Name "Korvan"
+OutFile "${OUTFILE}"
+SetCompressor /SOLID lzma
+BrandingText "Korvan ${KORVAN_VERSION}"
+
+VIProductVersion "${KORVAN_VERSION_QUAD}"
+VIFileVersion "${KORVAN_VERSION_QUAD}"
+VIAddVersionKey "ProductName" "Korvan configuration tool"
+VIAddVersionKey "ProductVersion" "${KORVAN_VERSION}"
+VIAddVersionKey "FileVersion" "${KORVAN_VERSION}"
+VIAddVersionKey "FileDescription" "Korvan configuration tool setup"
+VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Korvan developers"
+
+!define MUI_ICON "korvan.ico"
+!define MUI_UNICON "korvan.ico"
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\korvan-launcher.exe"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+Function .onInit
+  SetRegView 64
+  !insertmacro MULTIUSER_INIT
+FunctionEnd
+
+Function un.onInit
+  SetRegView 64
+  !insertmacro MULTIUSER_UNINIT
+FunctionEnd
+
+Section "Korvan"
+  SetOutPath "$INSTDIR"
+  File "${BUILD}\korvan.exe"
+  File "${BUILD}\korvan-launcher.exe"
+!ifdef CLI
+  File "${CLI}"
+!endif
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateShortCut "$SMPROGRAMS\Korvan.lnk" "$INSTDIR\korvan-launcher.exe" "" "$INSTDIR\korvan.exe" 0 \
+    SW_SHOWNORMAL "" "Configure the Korvan GSM gateway"
+
+  ; Where MultiUser.nsh finds the folder and the mode again (an update, the uninstaller).
+  WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallFolder" "$INSTDIR"
+  WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallMode" "$MultiUser.InstallMode"
+
+  ; The entry of Add/Remove Programs (Apps & features).
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Korvan configuration tool"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${KORVAN_VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The Korvan developers"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\korvan.exe,0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+Section "Uninstall"
+  Delete "$SMPROGRAMS\Korvan.lnk"
+  Delete "$INSTDIR\korvan.exe"
+  Delete "$INSTDIR\korvan-launcher.exe"
+  Delete "$INSTDIR\korvan-cli.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${SETTINGS_KEY}"
+
+  ; The language setting of the user who uninstalls; files the user saved in the folder stay, and
+  ; so does the folder then.
+  SetShellVarContext current
+  Delete "$APPDATA\Korvan\korvan.ini"
+  RMDir "$APPDATA\Korvan"
+SectionEnd

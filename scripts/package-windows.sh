@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Builds the Windows installer of the tool with NSIS on Linux: build-win/korvan-setup-<version>.exe
+# (installs the Debian packages it needs first). The installer asks whether to install for the
+# current user or for all users; silently: korvan-setup-<version>.exe /S /CurrentUser (or /AllUsers).
+# The portable build-win/korvan.exe of scripts/build-windows.sh stays as it is.
+#
+# Usage: bash scripts/package-windows.sh [--check]
+#   --check   also runs the installer silently under wine in a fresh wine prefix, once for the current
+#             user and once for all users, starts the installed tool through its Start-menu launcher
+#             over the simulated gateway, uninstalls it, and checks that nothing is left behind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$root/build-win
+
+wine_loader() {
+  command -v wine 2>/dev/null || command -v wine64 2>/dev/null || echo /usr/lib/wine/wine64
+}
+wine_server() {
+  command -v wineserver 2>/dev/null || echo /usr/lib/wine/wineserver64
+}
+windows_path() { # a Linux path as wine sees it on drive Z:
+  local p=$1
+  echo "Z:${p//\//\\}"
+}
+fail() {
+  echo "package-windows.sh: $*" >&2
+  exit 1
+}
+
+# ---- The check, on a virtual display (run by the part below through xvfb-run).
+if [ "${1:-}" = "--on-display" ]; then
+  setup=$2
+  WINE=$(wine_loader)
+  WINESERVER=$(wine_server)
+  export WINEPREFIX=$build/installer-check/prefix WINEDEBUG=-all LANG=en_US.UTF-8
+  # No Gecko or Mono prompts, and no menu entries for the Linux desktop from the Start menu.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  unset LC_ALL LC_MESSAGES
+  rm -rf "$build/installer-check"
+  mkdir -p "$build/installer-check"
+  trap '"$WINESERVER" -k 2>/dev/null || true' EXIT
+  echo "=== A fresh wine prefix ==="
+  timeout 300 "$WINE" wineboot -i >/dev/null 2>&1
+  "$WINESERVER" -w
+
+  user=$(ls "$WINEPREFIX/drive_c/users" | grep -v -x -e Public -e public | head -1)
+  profile=$WINEPREFIX/drive_c/users/$user
+  settings=$profile/AppData/Roaming/Korvan
+  driver=$build/tests/win32/korvan_smoke_driver.exe
+  snapshot() { # every file of the prefix outside wine's own logs and the registry files
+    (cd "$WINEPREFIX" && find drive_c -path 'drive_c/windows' -prune -o -print | sort)
+  }
+  registry_has() { # hive, key
+    timeout 120 "$WINE" reg query "$1\\$2" >/dev/null 2>&1
+  }
+
+  before=$(snapshot)
+  for mode in CurrentUser AllUsers; do
+    case $mode in
+      CurrentUser) hive=HKCU; folder=$profile/AppData/Local/Programs/Korvan
+                   menu=$profile/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs ;;
+      AllUsers) hive=HKLM; folder=$WINEPREFIX/drive_c/Program\ Files/Korvan
+                menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs ;;
+    esac
+    echo "=== Silent installation: /$mode ==="
+    timeout 300 "$WINE" "$(windows_path "$setup")" /S "/$mode"
+    "$WINESERVER" -w
+    for file in korvan.exe korvan-launcher.exe uninstall.exe $KORVAN_CLI_FILE; do
+      [ -f "$folder/$file" ] || fail "/$mode did not install $folder/$file"
+    done
+    [ -f "$menu/Korvan.lnk" ] || fail "/$mode made no Start-menu shortcut in $menu"
+    strings -a -el "$menu/Korvan.lnk" | grep -qi 'korvan-launcher\.exe' || fail "the shortcut does not start the launcher"
+    registry_has "$hive" 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvan' ||
+      fail "/$mode made no Add/Remove Programs entry in $hive"
+    timeout 120 "$WINE" reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvan" \
+      /v DisplayVersion | tr -d '\r' | grep -q "$KORVAN_VERSION\$" || fail "the entry does not show version $KORVAN_VERSION"
+    echo "installed into $folder, shortcut and Add/Remove Programs entry present"
+
+    echo "=== The installed tool, started by its launcher ==="
+    # First in the user's language (English here), which makes the launcher create the setting
+    # folder; then with a Russian setting there, which the tool must read.
+    KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$(windows_path "$folder/korvan-launcher.exe")" \
+      "$(windows_path "$settings")" --launcher --expect-title "Varnel EN"
+    [ -d "$settings" ] || fail "the launcher did not create $settings"
+    KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$(windows_path "$folder/korvan-launcher.exe")" \
+      "$(windows_path "$settings")" --launcher --setting LANG_RUSSIAN --expect-title "Varnel RU"
+    rm -f "$settings/korvan-output.txt"
+    "$WINESERVER" -w
+
+    echo "=== Silent uninstallation ==="
+    timeout 300 "$WINE" "$(windows_path "$folder/uninstall.exe")" /S "/$mode"
+    "$WINESERVER" -w  # the uninstaller finishes from a copy of itself in the temporary folder
+    [ ! -e "$folder" ] || fail "the uninstaller left $folder: $(ls -A "$folder")"
+    [ ! -e "$menu/Korvan.lnk" ] || fail "the uninstaller left the Start-menu shortcut"
+    [ ! -e "$settings" ] || fail "the uninstaller left $settings: $(ls -A "$settings")"
+    ! registry_has "$hive" 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvan' ||
+      fail "the uninstaller left the Add/Remove Programs entry"
+    ! registry_has "$hive" 'Software\Korvan' || fail "the uninstaller left $hive\\Software\\Korvan"
+    # Wine's temporary and cache files aside, and the per-user program folder that Windows keeps
+    # for every program installed per user (FOLDERID_UserProgramFiles).
+    left=$(comm -13 <(echo "$before") <(snapshot) |
+           grep -v -i -e '/temp' -e '/AppData/Local/Microsoft' |
+           grep -v -x "drive_c/users/$user/AppData/Local/Programs" || true)
+    [ -z "$left" ] || fail "left behind after uninstalling: $left"
+    echo "uninstalled: nothing left behind"
+  done
+  exit 0
+fi
+
+# ---- Build the installer.
+check=0
+case "${1:-}" in
+  "") ;;
+  --check) check=1 ;;
+  *) echo "package-windows.sh: unknown option '$1' (use --check)" >&2; exit 2 ;;
+esac
+
+bash scripts/deps.sh windows installer
+bash scripts/build-windows.sh >/dev/null
+targets=(korvan korvan-launcher)
+cli=""
+for candidate in korvan-cli korvan_cli; do
+  if cmake --build "$build" --target help | grep -q "^$candidate:"; then targets+=("$candidate"); fi
+done
+[ "$check" -eq 1 ] && targets+=(korvan_smoke_driver)
+cmake --build "$build" -j 2 --target "${targets[@]}"
+[ -f "$build/korvan-cli.exe" ] && cli=$build/korvan-cli.exe
+
+version=$(sed -n 's/^!define KORVAN_VERSION "\(.*\)"/\1/p' "$build/korvan_version.nsh")
+[ -n "$version" ] || fail "no version in $build/korvan_version.nsh"
+setup=$build/korvan-setup-$version.exe
+defines=(-DBUILD="$build" -DOUTFILE="$setup")
+[ -n "$cli" ] && defines+=(-DCLI="$cli")
+makensis -V2 -INPUTCHARSET UTF8 -X"!addincludedir $build" "${defines[@]}" resources/windows/korvan.nsi
+echo "Built $setup"
+[ "$check" -eq 1 ] || exit 0
+
+export KORVAN_VERSION=$version KORVAN_CLI_FILE=${cli:+korvan-cli.exe}
+timeout 1800 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display "$setup"
+echo "Windows installer checks passed."
