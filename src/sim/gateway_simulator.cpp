@@ -138,10 +138,23 @@ struct GatewaySimulator::State {
         bool ordered = false;
         int tag = 0;
     };
-    std::map<std::pair<Clock::time_point, std::uint64_t>, Scheduled> schedule;
+    // A binary heap, earliest first (ties in the order of scheduling), over storage that is kept
+    // between transfers: scheduling a report allocates nothing once the heap has grown.
+    struct Entry {
+        Clock::time_point due;
+        std::uint64_t order = 0;
+        Scheduled item;
+    };
+    static bool Later(const Entry& a, const Entry& b) {
+        return a.due != b.due ? a.due > b.due : a.order > b.order;
+    }
+    std::vector<Entry> schedule;
     std::uint64_t scheduleOrder = 0;
     int orderedPending = 0;
     Clock::time_point lastAnswerDue{};
+    // The frame clock of written reports: when the last one was taken. Reports written back to back
+    // are taken one slot apart, so timer slack does not add up over a long transfer.
+    Clock::time_point lastWriteDue{};
     bool stopping = false;
 
     struct Sequence {
@@ -199,6 +212,33 @@ struct GatewaySimulator::State {
 
 namespace {
 
+// The input reports waiting for a read, in a ring allocated once per handle like a driver's buffer:
+// queuing a report allocates nothing.
+class InputRing {
+  public:
+    InputRing() : slots_(kInputQueueLimit) {}
+    bool Empty() const { return size_ == 0; }
+    std::size_t Size() const { return size_; }
+    const Report& Front() const { return slots_[head_]; }
+    void PopFront() {
+        head_ = (head_ + 1) % slots_.size();
+        --size_;
+    }
+    void PushBack(const Report& report) {
+        slots_[(head_ + size_) % slots_.size()] = report;
+        ++size_;
+    }
+    void Clear() {
+        head_ = 0;
+        size_ = 0;
+    }
+
+  private:
+    std::vector<Report> slots_;
+    std::size_t head_ = 0;
+    std::size_t size_ = 0;
+};
+
 class SimHandle final : public HidDevice {
   public:
     SimHandle(std::shared_ptr<GatewaySimulator::State> state, std::uint64_t epoch)
@@ -215,7 +255,11 @@ class SimHandle final : public HidDevice {
             return HidTransfer::kFailed;
         }
         if (s.options.latency.count() > 0) {
-            s.ioChanged.wait_for(lock, s.options.latency, [&] { return closed_ || s.Dead(epoch_); });
+            const auto now = Clock::now();
+            const auto nextSlot = s.lastWriteDue + s.options.latency;
+            const auto due = now <= nextSlot ? nextSlot : now + s.options.latency;
+            s.lastWriteDue = due;
+            s.ioChanged.wait_until(lock, due, [&] { return closed_ || s.Dead(epoch_); });
             if (closed_) {
                 return HidTransfer::kClosed;
             }
@@ -246,21 +290,21 @@ class SimHandle final : public HidDevice {
     HidTransfer Read(Report& report) override {
         GatewaySimulator::State& s = *state_;
         std::unique_lock<std::mutex> lock(s.mutex);
-        s.ioChanged.wait(lock, [&] { return closed_ || s.Dead(epoch_) || !queue_.empty(); });
+        s.ioChanged.wait(lock, [&] { return closed_ || s.Dead(epoch_) || !queue_.Empty(); });
         if (closed_) {
             return HidTransfer::kClosed;
         }
         if (s.Dead(epoch_)) {
             return HidTransfer::kFailed;
         }
-        report = queue_.front();
-        queue_.pop_front();
+        report = queue_.Front();
+        queue_.PopFront();
         return HidTransfer::kCompleted;
     }
 
     void FlushInput() override {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        queue_.clear();
+        queue_.Clear();
     }
 
     void Close() override {
@@ -271,7 +315,7 @@ class SimHandle final : public HidDevice {
                 return;
             }
             closed_ = true;
-            queue_.clear();
+            queue_.Clear();
             s.handles.erase(std::remove(s.handles.begin(), s.handles.end(), this), s.handles.end());
         }
         s.ioChanged.notify_all();
@@ -282,10 +326,10 @@ class SimHandle final : public HidDevice {
         if (closed_ || state_->Dead(epoch_)) {
             return;
         }
-        if (queue_.size() >= kInputQueueLimit) {
-            queue_.pop_front();
+        if (queue_.Size() >= kInputQueueLimit) {
+            queue_.PopFront();
         }
-        queue_.push_back(report);
+        queue_.PushBack(report);
     }
 
   private:
@@ -293,7 +337,7 @@ class SimHandle final : public HidDevice {
     const std::uint64_t epoch_;
     // Guarded by the gateway's mutex.
     bool closed_ = false;
-    std::deque<Report> queue_;
+    InputRing queue_;
 };
 
 class SimEnumerator final : public HidEnumerator {
@@ -324,6 +368,7 @@ class SimEnumerator final : public HidEnumerator {
 }  // namespace
 
 GatewaySimulator::State::State(GatewaySimulatorOptions opts) : options(std::move(opts)) {
+    schedule.reserve(2 * kImagePackets);
     if (options.image) {
         image = *options.image;
     }
@@ -341,14 +386,14 @@ void GatewaySimulator::State::SchedulerLoop() {
             scheduleChanged.wait(lock, [this] { return stopping || !schedule.empty(); });
             continue;
         }
-        const auto next = schedule.begin();
-        const Clock::time_point due = next->first.first;
+        const Clock::time_point due = schedule.front().due;
         if (Clock::now() < due) {
             scheduleChanged.wait_until(lock, due);
             continue;
         }
-        const Scheduled item = next->second;
-        schedule.erase(next);
+        std::pop_heap(schedule.begin(), schedule.end(), Later);
+        const Scheduled item = schedule.back().item;
+        schedule.pop_back();
         if (item.ordered) {
             --orderedPending;
         }
@@ -423,21 +468,22 @@ void GatewaySimulator::State::Enqueue(Clock::time_point due, Scheduled item) {
     if (item.ordered) {
         ++orderedPending;
     }
-    schedule.emplace(std::make_pair(due, scheduleOrder++), item);
+    schedule.push_back(Entry{due, scheduleOrder++, item});
+    std::push_heap(schedule.begin(), schedule.end(), Later);
     scheduleChanged.notify_all();
 }
 
 void GatewaySimulator::State::CancelTagged(int tag) {
-    for (auto it = schedule.begin(); it != schedule.end();) {
-        if (it->second.tag == tag) {
-            if (it->second.ordered) {
-                --orderedPending;
-            }
-            it = schedule.erase(it);
-        } else {
-            ++it;
+    std::erase_if(schedule, [this, tag](const Entry& entry) {
+        if (entry.item.tag != tag) {
+            return false;
         }
-    }
+        if (entry.item.ordered) {
+            --orderedPending;
+        }
+        return true;
+    });
+    std::make_heap(schedule.begin(), schedule.end(), Later);
 }
 
 std::optional<SimFault> GatewaySimulator::State::SendAnswer(std::uint8_t command, Report report) {
