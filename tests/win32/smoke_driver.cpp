@@ -37,7 +37,11 @@ namespace {
 constexpr DWORD kStepLimitMs = 30000;
 constexpr DWORD kStartLimitMs = 60000;
 constexpr int kTabControlId = 1000;
+constexpr int kCmdReadDevice = 40003;
+constexpr int kCmdChangePassword = 40005;
 constexpr int kCmdChangeLanguage = 40006;
+constexpr int kPasswordEdit = 1001;     // password entry dialog
+constexpr int kNewPasswordEdit = 1002;  // password change dialog: new password, then confirmation
 constexpr int kPolishRadio = 1013;
 constexpr int kEnglishRadio = 1010;
 constexpr int kPriorityLabel = 1031;          // page 1
@@ -386,6 +390,54 @@ void ShowSecondTab(HWND main) {
     }
 }
 
+// The message box of the tool owned by `owner` whose text is `text`; its OK closes it.
+void ExpectMessageAndClose(HWND owner, const std::wstring& caption, const std::wstring& text) {
+    const HWND box = WaitFor<HWND>("the message \"" + Narrow(text) + "\"", [&]() -> std::optional<HWND> {
+        std::optional<HWND> found = FindDialog(caption, owner);
+        if (found && TextOf(GetDlgItem(*found, 0xFFFF)) == text) {
+            return found;
+        }
+        return std::nullopt;
+    });
+    Say("message \"" + Narrow(text) + "\"");
+    Click(box, IDOK);
+    WaitUntil("the message to close", [&] { return !IsWindow(box); });
+}
+
+// A dialog owned by the main window that holds control `id`.
+HWND WaitForDialogWith(HWND main, int id, const std::string& what) {
+    return WaitFor<HWND>(what, [&]() -> std::optional<HWND> {
+        for (HWND window : ToolWindows()) {
+            if (ClassOf(window) == L"#32770" && GetWindow(window, GW_OWNER) == main &&
+                GetDlgItem(window, id) != nullptr) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+// Reads the configuration through the password gate and changes the password, over the simulated
+// gateway (whose password is empty).
+void RunDeviceCommands(const Options& options, HWND main) {
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdReadDevice, 0), 0);
+    const HWND entry = WaitForDialogWith(main, kPasswordEdit, "the password entry dialog");
+    Say("password entry dialog \"" + Narrow(TextOf(entry)) + "\"");
+    SaveScreenshot(options, L"password-entry", {main, entry});
+    Click(entry, IDOK);
+    ExpectMessageAndClose(main, L"Varnel EN", L"Configuration was read from \"Korvan\"");
+
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdChangePassword, 0), 0);
+    const HWND change = WaitForDialogWith(main, kNewPasswordEdit, "the password change dialog");
+    Say("password change dialog \"" + Narrow(TextOf(change)) + "\"");
+    SetDlgItemTextW(change, kNewPasswordEdit, L"abc");
+    SetDlgItemTextW(change, kNewPasswordEdit + 1, L"abc");
+    SaveScreenshot(options, L"password-change", {main, change});
+    Click(change, IDOK);
+    ExpectMessageAndClose(change, L"Varnel EN", L"Password changed successfully");
+    WaitUntil("the password change dialog to close", [&] { return !IsWindow(change); });
+}
+
 void RunFullTour(const Options& options) {
     DeleteFileW((options.folder + L"\\korvan.ini").c_str());
     Start(options);
@@ -419,6 +471,8 @@ void RunFullTour(const Options& options) {
     const std::wstring englishPriority = TextOf(GetDlgItem(VisiblePage(main), kPriorityLabel));
     Say("page 1 shown, label \"" + Narrow(englishPriority) + "\"");
     SaveScreenshot(options, L"page1", {main});
+
+    RunDeviceCommands(options, main);
 
     // Change language -> Polish -> OK.
     PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdChangeLanguage, 0), 0);
@@ -458,6 +512,12 @@ void RunFullTour(const Options& options) {
     }
     Say("korvan.ini holds LANG_POLISH");
     SaveScreenshot(options, L"page1-polish", {main});
+
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdChangePassword, 0), 0);
+    const HWND change = WaitForDialogWith(main, kNewPasswordEdit, "the Polish password change dialog");
+    SaveScreenshot(options, L"password-change-polish", {main, change});
+    Click(change, IDCANCEL);
+    WaitUntil("the password change dialog to close", [&] { return !IsWindow(change); });
 
     CloseAndAnswerYes(main, L"Varnel PL");
     CheckFoundTheSimulatedGateway(options);

@@ -1,9 +1,12 @@
 // Renders the main window, started as the tool starts it but over the simulated gateway, with each
 // requested page to a PNG file. Used by scripts/screenshots.sh on the offscreen platform.
 //
-//   korvan_screenshots [--dialogs] <output folder> [language code ...]   codes: en cs sk pl ro ru hu es
+//   korvan_screenshots [--dialogs] [--menu ID ...] <output folder> [language code ...]
+//   codes: en cs sk pl ro ru hu es
 //
-// --dialogs also saves the language dialog and the "Close application?" question.
+// --dialogs also saves the language dialog and the "Close application?" question. Each --menu ID
+// chooses that menu command and saves the modal dialog it opens as dialog-<resource id>-<code>.png
+// (its edits filled with sample text), then closes it with its close box.
 
 #include <QAbstractButton>
 #include <QAction>
@@ -15,8 +18,10 @@
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTimer>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -72,7 +77,8 @@ bool Save(QWidget* window, const QString& path) {
 }
 
 // Runs the tool in one language and saves pages 0 and 1. False when a picture could not be made.
-bool Shoot(Language language, const QDir& output, const QString& settingFolder, bool dialogs) {
+bool Shoot(Language language, const QDir& output, const QString& settingFolder, bool dialogs,
+           const std::vector<int>& menuCommands) {
     const QString settingPath = settingFolder + QStringLiteral("/korvan.ini");
     {
         QFile setting(settingPath);
@@ -113,6 +119,26 @@ bool Shoot(Language language, const QDir& output, const QString& settingFolder, 
                     ->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdChangeLanguage))
                     ->trigger();
             }
+            for (const int command : menuCommands) {
+                WhenModalOpens<QDialog>(main->Window(), [&ok, &output, code](QDialog* dialog) {
+                    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+                        edit->setText(QStringLiteral("1234"));
+                    }
+                    const QString id = dialog->objectName().section(QLatin1Char('_'), 1);
+                    ok = Save(dialog, output.filePath(QStringLiteral("dialog-%1-%2.png").arg(id, code))) && ok;
+                    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+                        edit->clear();
+                    }
+                    dialog->close();
+                });
+                if (QAction* action =
+                        main->MenuBar()->findChild<QAction*>(QStringLiteral("command_%1").arg(command))) {
+                    action->trigger();
+                } else {
+                    std::cerr << "korvan_screenshots: no menu command " << command << '\n';
+                    ok = false;
+                }
+            }
             WhenModalOpens<QMessageBox>(main->Window(), [&ok, &output, code, dialogs](QMessageBox* box) {
                 if (dialogs) {
                     ok = Save(box, output.filePath(QStringLiteral("close-question-%1.png").arg(code))) && ok;
@@ -131,12 +157,22 @@ bool Shoot(Language language, const QDir& output, const QString& settingFolder, 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     int first = 1;
-    const bool dialogs = argc > 1 && std::string(argv[1]) == "--dialogs";
-    if (dialogs) {
-        ++first;
+    bool dialogs = false;
+    std::vector<int> menuCommands;
+    while (first < argc) {
+        const std::string option = argv[first];
+        if (option == "--dialogs") {
+            dialogs = true;
+            ++first;
+        } else if (option == "--menu" && first + 1 < argc) {
+            menuCommands.push_back(std::atoi(argv[first + 1]));
+            first += 2;
+        } else {
+            break;
+        }
     }
     if (argc <= first) {
-        std::cerr << "usage: korvan_screenshots [--dialogs] <output folder> [language code ...]\n"
+        std::cerr << "usage: korvan_screenshots [--dialogs] [--menu ID ...] <output folder> [language code ...]\n"
                      "codes: en cs sk pl ro ru hu es (default: en)\n";
         return 2;
     }
@@ -164,7 +200,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const korvan::Language language : languages) {
-        if (!Shoot(language, output, settingFolder.path(), dialogs)) {
+        if (!Shoot(language, output, settingFolder.path(), dialogs, menuCommands)) {
             return 1;
         }
     }
