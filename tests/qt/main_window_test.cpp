@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, ShowsPageZeroAfterStart) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(Page(kOutgoingNumbersDialogId), nullptr);
-    EXPECT_EQ(page->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(page->grab().toImage().pixelColor(0, 0), QColor(Qt::white));
     for (int row : {1, 10, 11, 30}) {
         SCOPED_TRACE(row);
         auto* box = PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(row));

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -150,15 +152,40 @@ void QtDialogHost::BuildWindow() {
     ApplyBackground();
 }
 
+namespace {
+
+// Paints a widget's background in one colour before the widget paints itself. The colour is not
+// put into the widget's palette: every palette set on a widget is a new one (Qt detaches it), its
+// children's too, and the style caches its pictures of controls under the palette's key, so each
+// rebuilt page would add a new set of pictures to Qt's pixmap cache.
+class BackgroundPainter : public QObject {
+public:
+    BackgroundPainter(QWidget* widget, QColor colour) : QObject(widget), colour_(colour) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QPainter painter(widget);
+            painter.fillRect(static_cast<QPaintEvent*>(event)->rect(), colour_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QColor colour_;
+};
+
+}  // namespace
+
 void QtDialogHost::ApplyBackground() {
     const std::optional<std::uint32_t> colour = procedure_.BackgroundColour();
     if (!colour) {
         return;
     }
-    QPalette palette = client_->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(static_cast<QRgb>(*colour)));
-    client_->setPalette(palette);
-    client_->setAutoFillBackground(true);
+    new BackgroundPainter(client_, QColor::fromRgb(static_cast<QRgb>(*colour)));
 }
 
 void QtDialogHost::BuildControls(QWidget* client) {
