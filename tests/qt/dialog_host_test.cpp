@@ -481,8 +481,15 @@ TEST_F(DialogHostTest, PagesSitBelowTheTabsAndAreDestroyedWithTheirValues) {
     EXPECT_TRUE(pageWidget->isVisible());
     EXPECT_GE(pageWidget->y(), frame->Bar()->geometry().bottom());
     EXPECT_TRUE(frame->rect().contains(pageWidget->geometry()));
-    EXPECT_EQ(pageWidget->palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_TRUE(pageWidget->autoFillBackground());
+    // The page is painted in its colour, and its controls keep the application's palette, so that
+    // the style's cached pictures of them serve every page built later.
+    const QImage picture = pageWidget->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1), QColor(Qt::white));
+    for (QWidget* control : pageWidget->findChildren<QWidget*>()) {
+        EXPECT_EQ(control->palette().cacheKey(), QApplication::palette(control).cacheKey())
+            << control->objectName().toStdString();
+    }
     EXPECT_EQ(page.events, (std::vector<Received>{}));
 
     child->SetItemText(kPageEdit, u"kept");
@@ -514,6 +521,16 @@ TEST(Resources, EveryLanguageHasItsFlagAndTheWindowItsIcon) {
     const QIcon icon = IconResource(kMainIconId);
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(48, 48), QSize(256, 256)}));
+    // The application and each window get the same icon, whose pictures are decoded once.
+    EXPECT_EQ(IconResource(kMainIconId).cacheKey(), icon.cacheKey());
+    for (const QSize size : {QSize(48, 48), QSize(256, 256), QSize(16, 16), QSize(512, 512)}) {
+        SCOPED_TRACE(size.width());
+        const QPixmap picture = icon.pixmap(size);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.size(), size.boundedTo(QSize(256, 256)));
+        // Not a blank square: the picture has opaque pixels in the middle.
+        EXPECT_GT(picture.toImage().pixelColor(picture.width() / 2, picture.height() / 2).alpha(), 0);
+    }
     EXPECT_TRUE(IconResource(4711).isNull());
 }
 
