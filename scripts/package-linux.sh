@@ -9,6 +9,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+fail() {
+  echo "package-linux.sh: $*" >&2
+  exit 1
+}
 
 check=0
 case "${1:-}" in
@@ -21,7 +25,7 @@ bash scripts/deps.sh core qt package
 build=$root/build/release
 # The same configuration as the normal build of scripts/test.sh, so the two share their objects.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(korvan)
+targets=(korvan korvan_hidraw)
 for cli in korvan-cli korvan_cli; do
   if cmake --build "$build" --target help | grep -q "^$cli:"; then targets+=("$cli"); fi
 done
@@ -62,7 +66,9 @@ control=$(mktemp -d -p "$unpacked")
 dpkg -e "$deb" "$control"
 grep -q "udevadm trigger" "$control/postinst"
 grep -q "udevadm control --reload-rules" "$control/postrm"
-dpkg-deb -f "$deb" Depends | grep -q "libqt6widgets6"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "$depends" | grep -q "libqt6widgets6" || fail "no dependency on Qt Widgets: $depends"
+echo "$depends" | grep -q "libhidapi-hidraw0" || fail "no dependency on hidapi (of the USB back end module): $depends"
 
 echo "=== the unpacked tool starts over the simulated gateway ==="
 # The launcher of the desktop entry starts the unpacked tool in the XDG configuration folder of a
@@ -96,4 +102,21 @@ for xdg in "" "$unpacked/home2/settings"; do
   extra=$(cd "$home" && find . -mindepth 1 | grep -v -x -e ./.config -e ./.config/korvan -e ./settings -e ./settings/korvan -e ./settings/korvan/korvan.ini || true)
   [ -z "$extra" ] || { echo "the tool wrote into the home folder: $extra" >&2; exit 1; }
 done
+echo "=== the USB back end is loaded only for real USB ==="
+# Over the simulated gateway neither the back end module nor hidapi is loaded; without it the
+# unpacked tool loads its module from lib/korvan (it then warns that no gateway is connected, and
+# the probe ends it at that message).
+loaded() { # simulator setting -> the libraries the dynamic loader opened
+  (cd "$unpacked" && env HOME="$unpacked/home1" KORVAN_SIMULATOR="$1" LD_DEBUG=files QT_QPA_PLATFORM=offscreen \
+    QT_PLUGIN_PATH="$probe_dir" QT_QPA_GENERIC_PLUGINS=korvanstartupprobe:quit \
+    timeout 120 "$unpacked/usr/bin/korvan" 2>&1 | sed -n 's/.*file=\([^ ]*\) .*/\1/p' | sort -u)
+}
+with_simulator=$(loaded 1)
+echo "$with_simulator" | grep -q 'libQt6Widgets' || fail "the tool did not start over the simulated gateway"
+! echo "$with_simulator" | grep -q -e 'korvan-hidraw' -e 'libhidapi' || fail "hidapi was loaded over the simulated gateway"
+without=$(loaded 0)
+echo "$without" | grep -q "^$unpacked/usr/bin/../lib/korvan/korvan-hidraw.so\$" || fail "the USB back end module was not loaded: $without"
+echo "$without" | grep -q 'libhidapi-hidraw' || fail "hidapi was not loaded for USB"
+echo "over the simulator: no USB back end; for USB: $unpacked/usr/lib/korvan/korvan-hidraw.so and hidapi"
+
 echo "Linux package checks passed."

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "link/hid_device.h"
-#include "platform/hidapi/hidapi_enumerator.h"
+#include "platform/hidapi/hidraw_loader.h"
 #include "platform/qt/device_watcher.h"
 #include "platform/qt/qt_resources.h"
 #include "platform/qt/qt_ui_services.h"
@@ -51,10 +51,18 @@ int main(int argc, char** argv) {
         std::cerr << "korvan: ignoring argument '" << argv[i] << "' (the tool takes no arguments)\n";
     }
 
-    std::unique_ptr<HidEnumerator> enumerator =
-        simulator.enabled ? MakeSimulatorEnumerator(simulator.options) : MakeHidapiEnumerator();
+    // The USB back end is a module loaded only here, so that a start over the simulator does not
+    // pay for loading the hidapi and udev libraries.
+    std::unique_ptr<HidEnumerator> enumerator;
     if (simulator.enabled) {
+        enumerator = MakeSimulatorEnumerator(simulator.options);
         std::cerr << "korvan: using the simulated gateway (" << kSimulatorVariable << " is set)\n";
+    } else {
+        HidrawBackEnd usb = LoadHidrawBackEnd(QCoreApplication::applicationFilePath().toStdString());
+        if (!usb.error.empty()) {
+            std::cerr << "korvan: " << usb.error << '\n';
+        }
+        enumerator = std::move(usb.enumerator);
     }
 
     QtUiServices services(FindMenuTemplate);
