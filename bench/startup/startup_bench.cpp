@@ -5,7 +5,9 @@
 // (tool / bare window) of time and peak RSS, and that of the instructions where the kernel lets
 // a process count them.
 //
-//   korvan_startup_bench [runs]              (default 10)
+//   korvan_startup_bench [runs] [tool]       (default 10 runs of the tool of this build)
+//
+// Another tool executable (an installed one, an older build) may be given to compare.
 //
 // The start-up probe plugin (startup_probe_plugin.cpp) tells when the window is shown and idle.
 
@@ -180,15 +182,16 @@ int main(int argc, char** argv) {
     if (runs < 1) {
         Die("the number of runs must be at least 1");
     }
+    const char* const toolPath = argc > 2 ? argv[2] : KORVAN_TOOL_PATH;
     // One start of each first, unmeasured, so that both find their files in the page cache.
-    Measure(KORVAN_TOOL_PATH);
+    Measure(toolPath);
     Measure(KORVAN_BARE_PATH);
 
     std::vector<Sample> tool;
     std::vector<Sample> bare;
     std::printf("start to shown and idle, peak RSS, user-space instructions (offscreen):\n");
     for (int i = 0; i < runs; ++i) {
-        tool.push_back(Measure(KORVAN_TOOL_PATH));
+        tool.push_back(Measure(toolPath));
         bare.push_back(Measure(KORVAN_BARE_PATH));
         std::printf("run %d\n", i + 1);
         Print("tool", tool.back());
