@@ -7,7 +7,9 @@
 //
 //   korvan_startup_bench [runs] [tool]       (default 10 runs of the tool of this build)
 //
-// Another tool executable (an installed one, an older build) may be given to compare.
+// Another tool executable (an installed one, an older build) may be given to compare. At the end
+// the tool changes between its first two pages 1,000 times; the mean time of a change to each page
+// and the growth of the resident memory over all of them are printed.
 //
 // The start-up probe plugin (startup_probe_plugin.cpp) tells when the window is shown and idle.
 
@@ -136,6 +138,45 @@ Sample Measure(const char* program) {
     return sample;
 }
 
+// Runs `program` with the probe in `mode` and returns the probe's line that starts with `prefix`.
+std::string ProbeLine(const char* program, const char* mode, const std::string& prefix) {
+    int output[2];
+    if (pipe(output) != 0) {
+        Die("pipe failed");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        Die("fork failed");
+    }
+    if (child == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDERR_FILENO);
+        dup2(null, STDIN_FILENO);
+        close(output[0]);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("KORVAN_SIMULATOR", "1", 1);
+        setenv("QT_PLUGIN_PATH", KORVAN_PROBE_PLUGIN_PATH, 1);
+        setenv("QT_QPA_GENERIC_PLUGINS", (std::string("korvanstartupprobe:") + mode).c_str(), 1);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(output[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n = 0; (n = read(output[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::size_t at = text.find(prefix);
+    if (at == std::string::npos) {
+        Die(std::string(program) + " printed no \"" + prefix + "\" line: " + text);
+    }
+    return text.substr(at, text.find('\n', at) - at);
+}
+
 template <class T>
 T Median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
@@ -209,5 +250,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("instructions: not counted (the kernel refuses performance counters here)\n");
     }
+    std::printf("page changes of the tool (1,000, between its first two pages):\n  %s\n",
+                ProbeLine(toolPath, "switch:1000", "probe: switches ").c_str());
     return 0;
 }

@@ -10,14 +10,22 @@
 //
 // Modes: "quit" quits the program then; "wait" first waits for a line (or the end) on standard
 // input, so that the process that started the program can take its own measurements of the idle
-// program, and quits after it.
+// program, and quits after it; "switch:<n>" then changes the window's tab <n> times between the
+// first two tabs as a click would, letting each page paint, writes
+//
+//   probe: switches <n> to-first-ms <mean> to-second-ms <mean> rss-growth-kb <VmRSS after - before>
+//
+// and quits.
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTabBar>
 #include <QWindow>
 #include <cstdio>
 #include <ctime>
@@ -25,17 +33,50 @@
 
 namespace {
 
-long PeakRssKb() {
+// A memory figure of /proc/self/status in kB ("VmHWM:", "VmRSS:"), or -1.
+long StatusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
         return -1;
     }
     for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field)) {
+            return line.mid(static_cast<int>(qstrlen(field))).trimmed().split(' ').value(0).toLong();
         }
     }
     return -1;
+}
+
+// Changes the tab of the first visible tab bar `count` times between its first two tabs.
+void SwitchPages(int count) {
+    QTabBar* bar = nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* candidate = qobject_cast<QTabBar*>(widget); candidate != nullptr && candidate->isVisible() &&
+                                                                candidate->count() >= 2) {
+            bar = candidate;
+            break;
+        }
+    }
+    if (bar == nullptr) {
+        std::printf("probe: no tab bar with two tabs to switch\n");
+        return;
+    }
+    const long before = StatusKb("VmRSS:");
+    double toFirstMs = 0;
+    double toSecondMs = 0;
+    for (int i = 0; i < count; ++i) {
+        const int target = bar->currentIndex() == 0 ? 1 : 0;
+        QElapsedTimer timer;
+        timer.start();
+        bar->setCurrentIndex(target);
+        QCoreApplication::processEvents();  // the new page is laid out and painted
+        (target == 0 ? toFirstMs : toSecondMs) += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
+    const int toFirst = count / 2;
+    const int toSecond = count - toFirst;
+    std::printf("probe: switches %d to-first-ms %.3f to-second-ms %.3f rss-growth-kb %ld\n", count,
+                toFirst > 0 ? toFirstMs / toFirst : 0.0, toSecond > 0 ? toSecondMs / toSecond : 0.0,
+                StatusKb("VmRSS:") - before);
 }
 
 long long MonotonicNs() {
@@ -69,9 +110,15 @@ private:
     void Idle() {
         const long long now = MonotonicNs();
         const QString title = window_ != nullptr ? window_->title() : QString();
-        std::printf("probe: shown and idle %lld peak-rss-kb %ld title \"%s\"\n", now, PeakRssKb(),
+        std::printf("probe: shown and idle %lld peak-rss-kb %ld title \"%s\"\n", now, StatusKb("VmHWM:"),
                     title.toUtf8().constData());
         std::fflush(stdout);
+        if (mode_.startsWith(QLatin1String("switch:"))) {
+            SwitchPages(mode_.mid(7).toInt());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+            return;
+        }
         if (mode_ == QLatin1String("wait")) {
             char byte = 0;
             while (read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
