@@ -102,6 +102,12 @@ for xdg in "" "$unpacked/home2/settings"; do
   extra=$(cd "$home" && find . -mindepth 1 | grep -v -x -e ./.config -e ./.config/korvan -e ./settings -e ./settings/korvan -e ./settings/korvan/korvan.ini || true)
   [ -z "$extra" ] || { echo "the tool wrote into the home folder: $extra" >&2; exit 1; }
 done
+if [[ " ${targets[*]} " == *" korvan-cli "* || " ${targets[*]} " == *" korvan_cli "* ]]; then
+  echo "=== the command-line tool ==="
+  [ -x "$unpacked/usr/bin/korvan-cli" ] || fail "the package lacks usr/bin/korvan-cli"
+  "$unpacked/usr/bin/korvan-cli" --help >/dev/null || fail "the unpacked korvan-cli --help failed"
+fi
+
 echo "=== the USB back end is loaded only for real USB ==="
 # Over the simulated gateway neither the back end module nor hidapi is loaded; without it the
 # unpacked tool loads its module from lib/korvan (it then warns that no gateway is connected, and
