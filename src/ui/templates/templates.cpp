@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/templates/device_templates.h"
+#include "ui/templates/firmware_templates.h"
 #include "ui/templates/page_frame.h"
 
 namespace korvan {
@@ -128,6 +129,7 @@ std::span<const DialogTemplate* const> AllDialogTemplates() {
         for (const DialogTemplate* t : DeviceDialogTemplates()) {
             list.push_back(t);
         }
+        list.push_back(&FirmwareProgressTemplate());
         return list;
     }();
     return all;
