@@ -93,6 +93,9 @@ constexpr TextEntry kTexts[] = {
     {MSG_HID_ACCESS_DENIED,
      u"Acceso denegado: instale la regla udev 70-korvan.rules en /etc/udev/rules.d y vuelva a conectar "
      u"\"Korvan\""},
+    {MSG_FW_FILE_NO_IMAGE, u"El archivo solo contiene la cabecera de 34 bytes y ningún firmware"},
+    {MSG_FW_FILE_TOO_LARGE,
+     u"El firmware supera los 1044480 bytes, el máximo que admite \"Korvan\""},
     {PRIO_CHOICE_1, u"1"},
     {PRIO_CHOICE_2, u"2"},
     {PRIO_CHOICE_3, u"3"},
