@@ -34,9 +34,14 @@ bool IsListKind(ControlClass kind) {
 FakeDialog::FakeDialog(FakeHost& fake, const DialogTemplate& layout, DialogProcedure& procedure,
                        FakeDialog* parent)
     : fake_(fake), layout_(layout), procedure_(procedure), parent_(parent), title_(layout.title) {
+    const ControlTemplate* previous = nullptr;
     for (const ControlTemplate& c : layout.controls) {
         FakeControl control;
         control.layout = &c;
+        if (c.kind == ControlClass::UpDown && previous != nullptr && previous->kind == ControlClass::Edit) {
+            control.buddy = previous->id;
+        }
+        previous = &c;
         control.text = std::u16string(c.text);
         control.enabled = !c.Has(kInitiallyDisabled);
         control.visible = !c.Has(kInitiallyHidden);
@@ -341,12 +346,26 @@ void FakeDialog::SetUpDownValue(int id, int value) {
     if (FakeControl* c = Find(id)) {
         c->upDownValue = std::clamp(value, std::min(c->upDownLowest, c->upDownHighest),
                                     std::max(c->upDownLowest, c->upDownHighest));
+        if (c->buddy != 0) {
+            SetItemText(c->buddy, FormatUnsigned(static_cast<std::uint32_t>(std::max(c->upDownValue, 0))));
+        }
     }
 }
 
 int FakeDialog::UpDownValue(int id) const {
     const FakeControl* c = Find(id);
-    return c != nullptr ? c->upDownValue : 0;
+    if (c == nullptr) {
+        return 0;
+    }
+    // With a buddy the value is the number it shows, kept within the range; the last value when it
+    // shows none.
+    if (c->buddy != 0) {
+        if (const auto shown = ParseUnsignedField(ItemText(c->buddy), 0x7FFFFFFF)) {
+            return std::clamp(static_cast<int>(*shown), std::min(c->upDownLowest, c->upDownHighest),
+                              std::max(c->upDownLowest, c->upDownHighest));
+        }
+    }
+    return c->upDownValue;
 }
 
 void FakeDialog::SetProgressRange(int id, int lowest, int highest) {
@@ -415,6 +434,30 @@ void FakeDialog::Click(int id) {
         c->checked = true;
     }
     procedure_.OnCommand(id, kBnClicked);
+}
+
+void FakeDialog::StepUpDown(int id, int steps) {
+    FakeControl* c = Reachable(id, "step");
+    if (c == nullptr) {
+        return;
+    }
+    if (c->Kind() != ControlClass::UpDown) {
+        ADD_FAILURE() << "stepping a control that is no up-down: " << Describe(layout_.resourceId, id);
+        return;
+    }
+    const int current = UpDownValue(id);
+    // The up arrow moves toward the second end of the range, whichever way round it was given.
+    const int direction = c->upDownHighest >= c->upDownLowest ? steps : -steps;
+    const int next = std::clamp(current + direction, std::min(c->upDownLowest, c->upDownHighest),
+                                std::max(c->upDownLowest, c->upDownHighest));
+    if (next == current) {
+        return;
+    }
+    c->upDownValue = next;
+    if (c->buddy != 0) {
+        controls_[c->buddy].text = FormatUnsigned(static_cast<std::uint32_t>(std::max(next, 0)));
+        procedure_.OnCommand(c->buddy, kEnUpdate);
+    }
 }
 
 void FakeDialog::Select(int id, int index) {

@@ -46,6 +46,7 @@ struct FakeControl {
     int upDownLowest = 0;
     int upDownHighest = 100;
     int upDownValue = 0;
+    int buddy = 0;  // up-down: the edit just before it in the template (UDS_AUTOBUDDY), or 0
     int progressLowest = 0;
     int progressHighest = 100;
     int progress = 0;
@@ -124,6 +125,10 @@ class FakeDialog : public DialogHost {
     // Selects the whole text and pastes over it.
     void ReplaceText(int id, std::u16string_view text);
     void PlaceCaret(int id, std::size_t position);
+    // A click on an up-down's arrow (or an arrow key in its buddy): the value moves `steps` toward
+    // the upper (positive) or lower end of the range, and a buddy edit shows the new number with
+    // EN_UPDATE, as UDS_SETBUDDYINT does. At an end of the range nothing changes.
+    void StepUpDown(int id, int steps);
     // Chooses a tab (WM_NOTIFY TCN_SELCHANGE).
     void SelectTab(int id, int index);
     void ChooseMenu(int commandId);

@@ -199,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                   WS_CHILD | WS_VISIBLE | SS_NOPREFIX,
                   WS_DISABLED | WS_TABSTOP | WS_GROUP},
         StyleCase{"centred_label", {1, C::Static, u"", {}, kAlignCenter}, SS_CENTER, 0},
+        StyleCase{"etched_line", {1, C::Static, u"", {}, kEtchedLine}, SS_ETCHEDHORZ, SS_LEFTNOWORDWRAP},
         StyleCase{"digit_edit",
                   {1, C::Edit, u"", {}, kDigitsOnly | kAutoScroll | kInitiallyDisabled | kTabStop},
                   ES_NUMBER | ES_AUTOHSCROLL | WS_DISABLED | WS_TABSTOP | WS_BORDER,

@@ -243,6 +243,9 @@ QWidget* QtDialogHost::CreateControl(const ControlTemplate& source, QWidget* cli
             label->setAlignment(TextAlignment(source.styles) | Qt::AlignTop);
             label->setWordWrap(source.Has(kMultiLine));
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (source.Has(kEtchedLine)) {
+                label->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+            }
             widget = label;
             break;
         }

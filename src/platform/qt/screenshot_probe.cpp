@@ -1,10 +1,10 @@
 // Renders the main window, started as the tool starts it but over the simulated gateway, with each
 // requested page to a PNG file. Used by scripts/screenshots.sh on the offscreen platform.
 //
-//   korvan_screenshots [--dialogs] [--menu ID ...] <output folder> [language code ...]
+//   korvan_screenshots [--dialogs] [--pages N,N,...] [--menu ID ...] <output folder> [language code ...]
 //   codes: en cs sk pl ro ru hu es
 //
-// --dialogs also saves the language dialog and the "Close application?" question. Each --menu ID
+// --pages names the pages to save (0 to 9; default 0,1). --dialogs also saves the language dialog and the "Close application?" question. Each --menu ID
 // chooses that menu command and saves the modal dialog it opens as dialog-<resource id>-<code>.png
 // (its edits filled with sample text), then closes it with its close box.
 
@@ -35,6 +35,7 @@
 #include "ui/application.h"
 #include "ui/lang/catalogue.h"
 #include "ui/lang/locale_language.h"
+#include "ui/pages/page_table.h"
 #include "ui/templates/templates.h"
 
 namespace {
@@ -76,9 +77,9 @@ bool Save(QWidget* window, const QString& path) {
     return saved;
 }
 
-// Runs the tool in one language and saves pages 0 and 1. False when a picture could not be made.
+// Runs the tool in one language and saves the pages asked for. False when a picture could not be made.
 bool Shoot(Language language, const QDir& output, const QString& settingFolder, bool dialogs,
-           const std::vector<int>& menuCommands) {
+           const std::vector<int>& pages, const std::vector<int>& menuCommands) {
     const QString settingPath = settingFolder + QStringLiteral("/korvan.ini");
     {
         QFile setting(settingPath);
@@ -104,10 +105,14 @@ bool Shoot(Language language, const QDir& output, const QString& settingFolder, 
         TabFrame* tabs = main != nullptr ? main->TabControl(kTabControlId) : nullptr;
         if (tabs != nullptr) {
             const QString code = QString::fromLatin1(CodeOf(language));
-            ok = Save(main->Window(), output.filePath(QStringLiteral("main-page0-%1.png").arg(code)));
-            tabs->Bar()->setCurrentIndex(1);  // as the user's click: the page changes
-            QApplication::processEvents();
-            ok = Save(main->Window(), output.filePath(QStringLiteral("main-page1-%1.png").arg(code))) && ok;
+            ok = true;
+            for (const int page : pages) {
+                tabs->Bar()->setCurrentIndex(page);  // as the user's click: the page changes
+                QApplication::processEvents();
+                ok = Save(main->Window(),
+                          output.filePath(QStringLiteral("main-page%1-%2.png").arg(page).arg(code))) &&
+                     ok;
+            }
             if (dialogs) {
                 WhenModalOpens<QDialog>(main->Window(), [&ok, &output, code](QDialog* dialog) {
                     ok = Save(dialog, output.filePath(QStringLiteral("language-dialog-%1.png").arg(code))) &&
@@ -158,12 +163,25 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     int first = 1;
     bool dialogs = false;
+    std::vector<int> pages = {0, 1};
     std::vector<int> menuCommands;
     while (first < argc) {
         const std::string option = argv[first];
         if (option == "--dialogs") {
             dialogs = true;
             ++first;
+        } else if (option == "--pages" && first + 1 < argc) {
+            pages.clear();
+            for (const QString& item : QString::fromLocal8Bit(argv[first + 1]).split(QLatin1Char(','))) {
+                bool number = false;
+                const int page = item.toInt(&number);
+                if (!number || page < 0 || page >= kPageCount) {
+                    std::cerr << "korvan_screenshots: --pages takes page numbers 0 to 9, such as 7,8,9\n";
+                    return 2;
+                }
+                pages.push_back(page);
+            }
+            first += 2;
         } else if (option == "--menu" && first + 1 < argc) {
             menuCommands.push_back(std::atoi(argv[first + 1]));
             first += 2;
@@ -172,7 +190,8 @@ int main(int argc, char** argv) {
         }
     }
     if (argc <= first) {
-        std::cerr << "usage: korvan_screenshots [--dialogs] [--menu ID ...] <output folder> [language code ...]\n"
+        std::cerr << "usage: korvan_screenshots [--dialogs] [--pages N,N,...] [--menu ID ...] <output folder> "
+                     "[language code ...]\n"
                      "codes: en cs sk pl ro ru hu es (default: en)\n";
         return 2;
     }
@@ -200,7 +219,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const korvan::Language language : languages) {
-        if (!Shoot(language, output, settingFolder.path(), dialogs, menuCommands)) {
+        if (!Shoot(language, output, settingFolder.path(), dialogs, pages, menuCommands)) {
             return 1;
         }
     }

@@ -96,7 +96,9 @@ DWORD Win32ControlStyle(const ControlTemplate& c) {
     }
     switch (c.kind) {
         case ControlClass::Static:
-            if (c.Has(kAlignCenter)) {
+            if (c.Has(kEtchedLine)) {
+                style |= SS_ETCHEDHORZ;
+            } else if (c.Has(kAlignCenter)) {
                 style |= SS_CENTER;
             } else if (c.Has(kAlignRight)) {
                 style |= SS_RIGHT;

@@ -76,6 +76,7 @@ class Page : public DialogProcedure {
 
     DialogHost& Host() const { return *host_; }
     ConfigImage& Image() const { return context_.image; }
+    PageContext& Context() const { return context_; }
     const PageTimeRange& TimeRange() const { return timeRange_; }
 
   private:

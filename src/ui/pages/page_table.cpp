@@ -1,6 +1,7 @@
 #include "ui/pages/page_table.h"
 
 #include "ui/pages/number_pages.h"
+#include "ui/pages/report_zone_tavrel_pages.h"
 
 namespace korvan {
 
@@ -16,6 +17,15 @@ PageInstance CreatePage(int pageIndex, PageContext& context) {
             break;
         case 1:
             instance.page = std::make_unique<OutgoingNumbersPage>(context);
+            break;
+        case 7:
+            instance.page = std::make_unique<StatusReportingPage>(context);
+            break;
+        case 8:
+            instance.page = std::make_unique<ArmDisarmPage>(context);
+            break;
+        case 9:
+            instance.page = std::make_unique<TavrelActionsPage>(context);
             break;
         default:
             instance.page = std::make_unique<FramePage>(context);

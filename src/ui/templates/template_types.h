@@ -55,6 +55,7 @@ enum ControlStyle : std::uint32_t {
     kAlignRight = 1u << 11,        // static: SS_RIGHT; edit: ES_RIGHT
     kMultiLine = 1u << 12,         // edit: ES_MULTILINE | ES_AUTOVSCROLL; static: text may wrap
     kSmooth = 1u << 13,            // progress: PBS_SMOOTH
+    kEtchedLine = 1u << 14,        // static: SS_ETCHEDHORZ, a horizontal line without text
 };
 
 constexpr std::uint32_t operator|(ControlStyle a, ControlStyle b) {

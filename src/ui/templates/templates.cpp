@@ -107,9 +107,6 @@ constexpr DialogTemplate kInputsPage = PageFrame(kInputsDialogId, {});
 constexpr DialogTemplate kRfOutputsPage = PageFrame(kRfOutputsDialogId, {});
 constexpr DialogTemplate kRfInputsPage = PageFrame(kRfInputsDialogId, {});
 constexpr DialogTemplate kLinksPage = PageFrame(kLinksDialogId, {});
-constexpr DialogTemplate kStatusReportingPage = PageFrame(kStatusReportingDialogId, {});
-constexpr DialogTemplate kArmDisarmPage = PageFrame(kArmDisarmDialogId, {});
-constexpr DialogTemplate kTavrelActionsPage = PageFrame(kTavrelActionsDialogId, {});
 
 }  // namespace
 
@@ -144,9 +141,9 @@ std::span<const DialogTemplate* const> WindowAndPageTemplates() {
                                                               &kRfOutputsPage,
                                                               &kRfInputsPage,
                                                               &kLinksPage,
-                                                              &kStatusReportingPage,
-                                                              &kArmDisarmPage,
-                                                              &kTavrelActionsPage,
+                                                              &StatusReportingTemplate(),
+                                                              &ArmDisarmTemplate(),
+                                                              &TavrelActionsTemplate(),
                                                               &kLanguageDialog};
     return all;
 }
