@@ -168,6 +168,65 @@ TEST(Templates, OutgoingNumbersPageControls) {
     EXPECT_EQ(page.controls.size(), 53u);
 }
 
+// The kinds and the styles that carry behaviour on pages 7 to 9.
+TEST(Templates, ReportZoneAndTavrelPageControls) {
+    using C = ControlClass;
+    struct Expected {
+        int dialog;
+        int id;
+        ControlClass kind;
+        std::uint32_t styles;     // every one present
+        std::uint32_t forbidden;  // none present
+    };
+    const Expected table[] = {
+        {114, 1132, C::ListBox, kTabStop, kStyleNone},
+        {114, 1016, C::Edit, kAutoScroll, kUpperCase},
+        {114, 1026, C::CheckBox, kStyleNone, kInitiallyDisabled},
+        {114, 1018, C::CheckBox, kStyleNone, kInitiallyDisabled},
+        {124, 1016, C::Edit, kUpperCase | kAutoScroll, kStyleNone},
+        {124, 1018, C::Edit, kAutoScroll, kUpperCase},
+        {124, 1062, C::RadioButton, kGroupStart, kStyleNone},
+        {124, 1075, C::RadioButton, kGroupStart, kStyleNone},
+        {124, 1061, C::RadioButton, kStyleNone, kGroupStart},
+        {124, 1088, C::RadioButton, kStyleNone, kGroupStart},
+        {124, 1032, C::ComboDropDownList, kTabStop, kStyleNone},
+        {124, 1037, C::ComboDropDownList, kTabStop, kStyleNone},
+        {125, 1009, C::Edit, kUpperCase, kStyleNone},
+        {125, 1012, C::Edit, kStyleNone, kAutoScroll | kUpperCase},
+        {125, 1013, C::Edit, kStyleNone, kAutoScroll | kUpperCase},
+        {125, 1000, C::DefPushButton, kTabStop, kStyleNone},
+        {125, 1021, C::GroupBox, kStyleNone, kStyleNone},
+        {125, 1031, C::ComboDropDownList, kTabStop, kStyleNone},
+    };
+    for (const Expected& e : table) {
+        const ControlTemplate* c = FindDialogTemplate(e.dialog)->Find(e.id);
+        ASSERT_NE(c, nullptr) << e.dialog << "/" << e.id;
+        EXPECT_EQ(c->kind, e.kind) << e.dialog << "/" << e.id;
+        EXPECT_EQ(c->styles & e.styles, e.styles) << e.dialog << "/" << e.id;
+        EXPECT_EQ(c->styles & e.forbidden, 0u) << e.dialog << "/" << e.id;
+    }
+    // Each up-down follows its read-only digits edit (it takes the control before it as its buddy)
+    // and is followed by its unit.
+    const DialogTemplate& zones = *FindDialogTemplate(124);
+    const int numbers[5][3] = {
+        {1012, 1034, 1051}, {1013, 1035, 1052}, {1017, 1033, 1053}, {1019, 1021, 1054}, {1038, 1045, 1055}};
+    for (const auto& [edit, upDown, unit] : numbers) {
+        std::size_t at = 0;
+        while (at < zones.controls.size() && zones.controls[at].id != edit) {
+            ++at;
+        }
+        ASSERT_LT(at + 2, zones.controls.size()) << edit;
+        EXPECT_TRUE(zones.controls[at].Has(kReadOnly) && zones.controls[at].Has(kDigitsOnly)) << edit;
+        EXPECT_EQ(zones.controls[at + 1].id, upDown);
+        EXPECT_EQ(zones.controls[at + 1].kind, C::UpDown);
+        EXPECT_EQ(zones.controls[at + 2].id, unit);
+    }
+    // The zone list shows three items; the others show all their records.
+    EXPECT_LE(zones.Find(1132)->rect.height, 32);
+    EXPECT_EQ(zones.controls.size(), 82u);
+    EXPECT_EQ(FindDialogTemplate(114)->controls.size(), 29u);
+}
+
 TEST(Templates, LanguageDialogRadiosAndFlags) {
     const DialogTemplate& dialog = LanguageDialogTemplate();
     EXPECT_EQ(dialog.resourceId, 121);
