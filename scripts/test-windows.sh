@@ -53,10 +53,13 @@ if [ "${1:-}" = "--on-display" ]; then
   LOCPATH=$build/locale LANG=sk_SK.UTF-8 KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --expect-title "Varnel SK" --screenshots "$(windows_path "$shots")"
   # The setting file wins over the user's language; each language's page 1 is pictured.
+  # Hungarian, with its long words, pictures pages 7 to 9 as well.
   for pair in HUNGARIAN:HU CZECH:CZ RUSSIAN:RU ROMANIAN:RO SPANISH:ES; do
+    more=()
+    [ "${pair%%:*}" = HUNGARIAN ] && more=(--more-pages)
     LOCPATH=$build/locale LANG=sk_SK.UTF-8 KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" \
       "$(windows_path "$smoke")" --setting "LANG_${pair%%:*}" --expect-title "Varnel ${pair##*:}" \
-      --screenshots "$(windows_path "$shots")"
+      --screenshots "$(windows_path "$shots")" "${more[@]}"
   done
   # Without the simulator the system's HID interfaces are searched: no gateway, so the warning comes
   # first and the main window opens after it.

@@ -243,6 +243,45 @@ TEST_F(MainWindowTest, ATabChangeAndBackKeepsATypedNumberInTheImage) {
     EXPECT_TRUE(PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(3))->isChecked());
 }
 
+TEST_F(MainWindowTest, StatusReportKeepsToFiveItemsOnWidgets) {
+    ClickTab(7);
+    auto* sixth = PageControl<QCheckBox>(kStatusReportingDialogId, ReportOutputBoxId(5));
+    ASSERT_NE(sixth, nullptr);
+    EXPECT_EQ(PageControl<QCheckBox>(kStatusReportingDialogId, InputBoxId(4))->text(), QStringLiteral("RF IN1"));
+    for (int j = 0; j < 5; ++j) {
+        QTest::mouseClick(PageControl<QCheckBox>(kStatusReportingDialogId, ReportOutputBoxId(j)), Qt::LeftButton);
+    }
+    EXPECT_FALSE(sixth->isEnabled());
+    EXPECT_FALSE(PageControl<QCheckBox>(kStatusReportingDialogId, InputBoxId(13))->isEnabled());
+    QTest::mouseClick(PageControl<QCheckBox>(kStatusReportingDialogId, ReportOutputBoxId(0)), Qt::LeftButton);
+    EXPECT_TRUE(sixth->isEnabled());
+    ClickTab(0);
+    EXPECT_EQ(StatusReport(image, 0).outputMask().Get(), 0x1Eu);
+}
+
+TEST_F(MainWindowTest, ZoneDelayStepsOnlyWithItsArrowsAndRowsAreRadioGroups) {
+    ClickTab(8);
+    auto* entry = PageControl<QLineEdit>(kArmDisarmDialogId, kEntryDelayId);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isReadOnly());
+    QTest::keyClicks(entry, "57");
+    EXPECT_EQ(entry->text(), QStringLiteral("0"));
+    QTest::keyClick(entry, Qt::Key_Up);
+    QTest::keyClick(entry, Qt::Key_Up);
+    QTest::keyClick(entry, Qt::Key_Down);
+    EXPECT_EQ(entry->text(), QStringLiteral("1"));
+
+    auto* no3 = PageControl<QRadioButton>(kArmDisarmDialogId, ZoneNoButtonId(2));
+    ASSERT_NE(no3, nullptr);
+    QTest::mouseClick(no3, Qt::LeftButton);
+    EXPECT_TRUE(no3->isChecked());
+    EXPECT_FALSE(PageControl<QRadioButton>(kArmDisarmDialogId, ZoneNcButtonId(2))->isChecked());
+    EXPECT_TRUE(PageControl<QRadioButton>(kArmDisarmDialogId, ZoneNcButtonId(3))->isChecked());
+    ClickTab(0);
+    EXPECT_EQ(Zone(image, 0).entryDelay().Get(), 1);
+    EXPECT_EQ(Zone(image, 0).ncMask().Get(), 0x3FFB);
+}
+
 TEST_F(MainWindowTest, SwitchingToRussianRetitlesTheWindow) {
     auto* changeLanguage =
         host->MenuBar()->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdChangeLanguage));

@@ -222,7 +222,7 @@ TEST(Templates, ReportZoneAndTavrelPageControls) {
         EXPECT_EQ(zones.controls[at + 2].id, unit);
     }
     // The zone list shows three items; the others show all their records.
-    EXPECT_LE(zones.Find(1132)->rect.height, 32);
+    EXPECT_LE(zones.Find(1132)->rect.height, 36);
     EXPECT_EQ(zones.controls.size(), 82u);
     EXPECT_EQ(FindDialogTemplate(114)->controls.size(), 29u);
 }

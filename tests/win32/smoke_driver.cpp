@@ -1,13 +1,15 @@
 // Drives korvan.exe as a user would and checks what it shows: the main window with page 0, a change
-// to the second tab, the language dialog switching to Polish, and "Close application?" answered
+// to the second tab, pages 7 to 9 (the limit of five report items, a delay stepped by its arrow
+// key), the language dialog switching to Polish, and "Close application?" answered
 // Yes. Every wait has a bound, so a hang fails the run instead of blocking it.
 //
 //   korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>]
-//                       [--expect-title <title> [--setting <key>]]
+//                       [--expect-title <title> [--setting <key>] [--more-pages]]
 //                       [--expect-message <text> [--expect-exit <code>]] [--launcher]
 //
 // With --expect-title the driver checks the title the tool starts with (from the setting file that
-// --setting writes, else from the user's language), shows page 1, and closes it. With
+// --setting writes, else from the user's language), shows page 1 (and with --more-pages pages 7 to
+// 9), and closes it. With
 // --expect-message it expects a message box starting with that text before the main window (the
 // start-up warning when no gateway is attached), answers OK and checks that the main window opens
 // all the same, or, with --expect-exit, that the tool ends with that code.
@@ -48,6 +50,12 @@ constexpr int kPriorityLabel = 1031;          // page 1
 constexpr int kFirstIncomingBox = 1101;       // page 0: row boxes 1101..1130
 constexpr int kFirstIncomingNumber = 1001;    // number fields 1001..1030
 constexpr int kFirstIncomingPriority = 1031;  // priority lists 1031..1060
+constexpr int kSampleQuestionLabel = 1131;    // page 7
+constexpr int kReportOutputBoxes[6] = {1012, 1013, 1014, 1030, 1039, 1040};  // page 7: outputs 1 to 6
+constexpr int kReportFirstInputBox = 1006;    // page 7: wired input 1
+constexpr int kZoneFirstNoButton = 1062;      // page 8: NO button of row 1
+constexpr int kEntryDelayEdit = 1012;         // page 8: read-only, changed by its up-down 1034
+constexpr int kTavrelAssignButton = 1000;     // page 9
 
 struct Options {
     std::wstring exe;
@@ -58,6 +66,7 @@ struct Options {
     std::wstring expectMessage;
     std::optional<DWORD> expectExit;
     bool launcher = false;
+    bool morePages = false;  // --expect-title: pictures of pages 7 to 9 as well
 };
 
 PROCESS_INFORMATION g_process{};
@@ -438,6 +447,64 @@ void RunDeviceCommands(const Options& options, HWND main) {
     WaitUntil("the password change dialog to close", [&] { return !IsWindow(change); });
 }
 
+// Tab `index`, reached from the current one with the arrow keys as a user would; `marker` is a
+// control that the page of that tab has.
+HWND ShowTab(HWND main, int index, int marker) {
+    const HWND tab = GetDlgItem(main, kTabControlId);
+    for (int current = static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)); current != index;) {
+        const WPARAM key = current < index ? VK_RIGHT : VK_LEFT;
+        PostMessageW(tab, WM_KEYDOWN, key, 1);
+        PostMessageW(tab, WM_KEYUP, key, 0xC0000001);
+        const int next = current < index ? current + 1 : current - 1;
+        WaitUntil("tab " + std::to_string(next),
+                  [&] { return SendMessageW(tab, TCM_GETCURSEL, 0, 0) == next && VisiblePage(main) != nullptr; });
+        current = next;
+    }
+    WaitUntil("page " + std::to_string(index), [&] {
+        const HWND page = VisiblePage(main);
+        return page != nullptr && GetDlgItem(page, marker) != nullptr;
+    });
+    return VisiblePage(main);
+}
+
+void SavePages7To9(const Options& options, HWND main, const std::wstring& suffix) {
+    ShowTab(main, 7, kSampleQuestionLabel);
+    SaveScreenshot(options, L"page7" + suffix, {main});
+    ShowTab(main, 8, kZoneFirstNoButton);
+    SaveScreenshot(options, L"page8" + suffix, {main});
+    ShowTab(main, 9, kTavrelAssignButton);
+    SaveScreenshot(options, L"page9" + suffix, {main});
+}
+
+// Page 7 limits a report to five items; page 8's delays change only through their up-downs.
+void CheckPages7And8(HWND main) {
+    const HWND report = ShowTab(main, 7, kSampleQuestionLabel);
+    for (int i = 0; i < 5; ++i) {
+        Click(report, kReportOutputBoxes[i]);
+    }
+    WaitUntil("the other boxes disabled after the fifth", [&] {
+        return !IsWindowEnabled(GetDlgItem(report, kReportOutputBoxes[5])) &&
+               !IsWindowEnabled(GetDlgItem(report, kReportFirstInputBox));
+    });
+    Click(report, kReportOutputBoxes[4]);
+    WaitUntil("the boxes enabled again after unchecking one", [&] {
+        return IsWindowEnabled(GetDlgItem(report, kReportOutputBoxes[5])) &&
+               IsWindowEnabled(GetDlgItem(report, kReportFirstInputBox));
+    });
+    Say("page 7 keeps a report to five items");
+
+    const HWND zone = ShowTab(main, 8, kZoneFirstNoButton);
+    const HWND entry = GetDlgItem(zone, kEntryDelayEdit);
+    if (TextOf(entry) != L"0") {
+        Fail("the entry delay starts at \"" + Narrow(TextOf(entry)) + "\"");
+    }
+    PostMessageW(entry, WM_CHAR, L'7', 1);  // read-only: typing changes nothing
+    PostMessageW(entry, WM_KEYDOWN, VK_UP, 1);  // the up-down's arrow key
+    PostMessageW(entry, WM_KEYUP, VK_UP, 0xC0000001);
+    WaitUntil("the entry delay stepped to 1", [&] { return TextOf(entry) == L"1"; });
+    Say("page 8's entry delay steps with its arrow and takes no typing");
+}
+
 void RunFullTour(const Options& options) {
     DeleteFileW((options.folder + L"\\korvan.ini").c_str());
     Start(options);
@@ -473,6 +540,10 @@ void RunFullTour(const Options& options) {
     SaveScreenshot(options, L"page1", {main});
 
     RunDeviceCommands(options, main);
+
+    SavePages7To9(options, main, L"");
+    CheckPages7And8(main);
+    ShowTab(main, 1, kPriorityLabel);
 
     // Change language -> Polish -> OK.
     PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdChangeLanguage, 0), 0);
@@ -583,7 +654,11 @@ void RunStartOnly(const Options& options) {
     }
     Say("started as \"" + Narrow(options.expectTitle) + "\"");
     ShowSecondTab(main);
-    SaveScreenshot(options, L"page1-" + options.expectTitle.substr(options.expectTitle.size() - 2), {main});
+    const std::wstring language = options.expectTitle.substr(options.expectTitle.size() - 2);
+    SaveScreenshot(options, L"page1-" + language, {main});
+    if (options.morePages) {
+        SavePages7To9(options, main, L"-" + language);
+    }
     CloseAndAnswerYes(main, options.expectTitle);
 }
 
@@ -606,6 +681,8 @@ int wmain(int argc, wchar_t** argv) {
             options.expectExit = static_cast<DWORD>(std::wcstoul(argv[++i], nullptr, 10));
         } else if (arg == L"--launcher") {
             options.launcher = true;
+        } else if (arg == L"--more-pages") {
+            options.morePages = true;
         } else {
             positional.push_back(arg);
         }
@@ -614,8 +691,8 @@ int wmain(int argc, wchar_t** argv) {
         std::fprintf(
             stderr,
             "usage: korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>] "
-            "[--expect-title <title> [--setting <key>]] [--expect-message <text> [--expect-exit <code>]] "
-            "[--launcher]\n");
+            "[--expect-title <title> [--setting <key>] [--more-pages]] "
+            "[--expect-message <text> [--expect-exit <code>]] [--launcher]\n");
         return 2;
     }
     options.exe = positional[0];

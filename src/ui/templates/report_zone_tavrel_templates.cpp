@@ -68,8 +68,9 @@ constexpr int kZoneRowPitch = 14;
 constexpr int kZoneNoLeft = 150;
 constexpr int kZoneNcLeft = 166;
 constexpr int kZoneMemberLeft = 184;
-constexpr int kZoneRightLeft = 322;
-constexpr int kZoneRightWidth = 124;
+constexpr int kZoneMemberWidth = 118;  // room for a name of 23 capitals
+constexpr int kZoneRightLeft = 308;
+constexpr int kZoneRightWidth = 138;
 
 // A numeric setting on the right: its label, the read-only edit, the up-down just after it (it takes
 // the control before it as its buddy) and the unit.
@@ -99,9 +100,9 @@ constexpr std::array<ControlTemplate, kZoneControlCount> MakeZoneControls() {
     std::array<ControlTemplate, kZoneControlCount> c{};
     std::size_t n = 0;
     // Three items high.
-    c[n++] = {kRecordListId, C::ListBox, u"", {8, 8, 130, 30}, kTabStop};
-    c[n++] = {kZoneNameLabelId, C::Static, u"Zone name:", {8, 44, 130, 8}};
-    c[n++] = {kZoneNameId, C::Edit, u"", {8, 54, 130, 12}, kUpperCase | kAutoScroll | kTabStop};
+    c[n++] = {kRecordListId, C::ListBox, u"", {8, 8, 130, 34}, kTabStop};
+    c[n++] = {kZoneNameLabelId, C::Static, u"Zone name:", {8, 46, 130, 8}};
+    c[n++] = {kZoneNameId, C::Edit, u"", {8, 56, 130, 12}, kUpperCase | kAutoScroll | kTabStop};
     for (int p = 1; p <= 3; ++p) {
         c[n++] = {ZonePriorityBoxId(p), C::CheckBox, u"Priority", {8, 62 + p * 12, 130, 10}, kTabStop};
     }
@@ -120,7 +121,7 @@ constexpr std::array<ControlTemplate, kZoneControlCount> MakeZoneControls() {
         // Each row is a radio group of its own: its NO button starts it.
         c[n++] = {ZoneNoButtonId(j), C::RadioButton, u"", {kZoneNoLeft, y, 12, 10}, kGroupStart | kTabStop};
         c[n++] = {ZoneNcButtonId(j), C::RadioButton, u"", {kZoneNcLeft, y, 12, 10}};
-        c[n++] = {InputBoxId(j), C::CheckBox, u"", {kZoneMemberLeft, y, kNameBoxWidth, 10}, kTabStop};
+        c[n++] = {InputBoxId(j), C::CheckBox, u"", {kZoneMemberLeft, y, kZoneMemberWidth, 10}, kTabStop};
     }
     AddNumeric(c, n, {kEntryDelayLabelId, kEntryDelayId, kEntryDelayUpDownId, kEntryDelayUnitId,
                       u"Entry delay:", u"sec.", 8});
@@ -150,7 +151,7 @@ static_assert(AllFilled(kZoneControls));
 // group on the right.
 constexpr int kTavrelGroupLeft = 142;
 constexpr int kTavrelInnerLeft = 152;
-constexpr int kTavrelSmsEditLeft = 230;
+constexpr int kTavrelSmsEditLeft = 250;
 
 constexpr std::size_t kTavrelControlCount = 4 + 1 + 2 + 3 + 1 + 2 + 4 + 3;
 
@@ -170,15 +171,15 @@ constexpr std::array<ControlTemplate, kTavrelControlCount> MakeTavrelControls() 
     }
     c[n++] = {-1, C::Static, u"", {kTavrelInnerLeft, 66, 282, 2}, kEtchedLine};
     c[n++] = {kTavrelSmsLabelId, C::Static, u"Action for SMS:", {kTavrelInnerLeft, 76, 282, 8}};
-    c[n++] = {kTavrelSmsTextLabelId, C::Static, u"SMS text:", {kTavrelSmsEditLeft, 90, 204, 8}};
-    c[n++] = {kTavrelCloseLabelId, C::Static, u"Closing action:", {kTavrelInnerLeft, 104, 76, 8}};
+    c[n++] = {kTavrelSmsTextLabelId, C::Static, u"SMS text:", {kTavrelSmsEditLeft, 90, 184, 8}};
+    c[n++] = {kTavrelCloseLabelId, C::Static, u"Closing action:", {kTavrelInnerLeft, 104, 96, 8}};
     // No horizontal scrolling: the edits are wide enough for the 31 characters of the field.
-    c[n++] = {kTavrelCloseSmsId, C::Edit, u"", {kTavrelSmsEditLeft, 102, 204, 12}, kTabStop};
-    c[n++] = {kTavrelOpenLabelId, C::Static, u"Opening action:", {kTavrelInnerLeft, 122, 76, 8}};
-    c[n++] = {kTavrelOpenSmsId, C::Edit, u"", {kTavrelSmsEditLeft, 120, 204, 12}, kTabStop};
+    c[n++] = {kTavrelCloseSmsId, C::Edit, u"", {kTavrelSmsEditLeft, 102, 184, 12}, kTabStop};
+    c[n++] = {kTavrelOpenLabelId, C::Static, u"Opening action:", {kTavrelInnerLeft, 122, 96, 8}};
+    c[n++] = {kTavrelOpenSmsId, C::Edit, u"", {kTavrelSmsEditLeft, 120, 184, 12}, kTabStop};
     for (int p = 1; p <= 3; ++p) {
         c[n++] = {TavrelSmsPriorityBoxId(p), C::CheckBox, u"Priority",
-                  {kTavrelSmsEditLeft + (p - 1) * 70, 140, 66, 10}, kTabStop | (p == 1 ? kGroupStart : kStyleNone)};
+                  {kTavrelInnerLeft + (p - 1) * 96, 140, 92, 10}, kTabStop | (p == 1 ? kGroupStart : kStyleNone)};
     }
     if (n != c.size()) {
         throw "the control count of page 9 does not match its table";  // a compile-time error
