@@ -51,7 +51,6 @@ void ReportLink::Stop() {
 void ReportLink::BeginOperation() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        ++operationEpoch_;
         operationEnded_ = false;
         stopRequested_ = false;
         holdReader_ = false;
@@ -236,8 +235,7 @@ LinkActivity ReportLink::Activity() const {
     return activity_;
 }
 
-void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation,
-                                std::uint64_t epoch) {
+void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation) {
     if (generation != deviceGeneration_) {
         // The handle was replaced meanwhile: its failure concerns nobody any more.
         lock.unlock();
@@ -247,7 +245,7 @@ void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_
     ++deviceGeneration_;
     // A transfer left over from a command that has ended (a read still pending after a time-out,
     // when the gateway is unplugged later) drops the handle without a message: no command waits.
-    const bool tell = !stopping_ && ServesCurrentOperation(epoch);
+    const bool tell = !stopping_ && !operationEnded_;
     lock.unlock();
     if (device) {
         device->Close();
@@ -270,7 +268,6 @@ void ReportLink::WriterLoop() {
         const std::shared_ptr<HidDevice> device = device_;
         const std::uint64_t generation = deviceGeneration_;
         const std::uint64_t sequence = requestSequence_;
-        const std::uint64_t epoch = operationEpoch_;
         writerBuffer_ = pendingTx_;
         lock.unlock();
 
@@ -281,13 +278,12 @@ void ReportLink::WriterLoop() {
         if (result == HidTransfer::kCompleted) {
             // Only the request that is still current is completed; a write that ends after the next
             // StartRequest, or on a handle that has since been closed, signals nothing.
-            if (generation == deviceGeneration_ && sequence == requestSequence_ &&
-                ServesCurrentOperation(epoch)) {
+            if (generation == deviceGeneration_ && sequence == requestSequence_ && !operationEnded_) {
                 sendDone_ = true;
                 changed_.notify_all();
             }
         } else if (result == HidTransfer::kFailed) {
-            RefuseTransfer(lock, generation, epoch);
+            RefuseTransfer(lock, generation);
             lock.lock();
         }
         // kClosed: the handle was closed under the transfer; nothing was written.
@@ -309,7 +305,6 @@ void ReportLink::ReaderLoop() {
         activity_.readerBusy = true;
         const std::shared_ptr<HidDevice> device = device_;
         const std::uint64_t generation = deviceGeneration_;
-        const std::uint64_t epoch = operationEpoch_;
         lock.unlock();
 
         const HidTransfer result = device ? device->Read(readerBuffer_) : HidTransfer::kFailed;
@@ -318,16 +313,16 @@ void ReportLink::ReaderLoop() {
         ++activity_.readsEnded;
         if (result == HidTransfer::kCompleted) {
             // A read may span several requests of one operation (request latching), so it is tied
-            // to the handle and the command: a report read on a handle that has since been closed,
-            // or for a command that has ended, is stale and never taken as an answer.
-            if (generation == deviceGeneration_ && ServesCurrentOperation(epoch)) {
+            // to the handle: a report read on a handle that has since been closed, or while no
+            // command runs, is stale and never taken as an answer.
+            if (generation == deviceGeneration_ && !operationEnded_) {
                 rx_ = readerBuffer_;
                 responseCode_.store(ResponseCodeOf(rx_), std::memory_order_release);
                 receiveDone_ = true;
                 changed_.notify_all();
             }
         } else if (result == HidTransfer::kFailed) {
-            RefuseTransfer(lock, generation, epoch);
+            RefuseTransfer(lock, generation);
             lock.lock();
         }
     }

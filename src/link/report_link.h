@@ -127,10 +127,11 @@ class ReportLink {
     std::int32_t ResponseCode() const { return responseCode_.load(std::memory_order_acquire); }
     void SetResponseCode(std::int32_t code);
 
-    // Brackets one device command. A transfer taken up for an earlier command never completes a
-    // later one's request (its report is dropped), and a transfer that fails after its command has
-    // ended closes the handle silently: nobody is waiting for it, so no message is shown. Without
-    // any bracket (the link's own tests) every transfer belongs to the one running command.
+    // Brackets one device command (each command opens the gateway afresh, so a transfer left over
+    // from an earlier command ends with its handle). A report read while no command runs is dropped:
+    // it can only be a late answer that nobody waits for any more. A transfer that fails while no
+    // command runs closes the handle silently, since no message must appear when no command is
+    // waiting. Without any bracket (the link's own tests) the link behaves as if one command ran.
     void BeginOperation();
     void EndOperation();
 
@@ -185,13 +186,8 @@ class ReportLink {
     void WriterLoop();
     void ReaderLoop();
     bool WaitLatch(bool& latch, std::chrono::milliseconds timeout, bool holdReader);
-    // Called with mutex_ held after a transfer on `generation`, taken up during `epoch`, failed;
-    // unlocks it.
-    void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation, std::uint64_t epoch);
-    // Whether a transfer taken up during `epoch` still serves a command that waits for it.
-    bool ServesCurrentOperation(std::uint64_t epoch) const {
-        return epoch == operationEpoch_ && !operationEnded_;
-    }
+    // Called with mutex_ held after a transfer on `generation` failed; unlocks it.
+    void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
 
     LinkMessageSink* const sink_;
     const LinkTimeouts timeouts_;
@@ -207,8 +203,7 @@ class ReportLink {
     bool receiveDone_ = false;
     bool stopping_ = false;
     bool stopRequested_ = false;  // RequestStop(): waits end at once
-    // The current device command (BeginOperation) and whether it has ended (EndOperation).
-    std::uint64_t operationEpoch_ = 0;
+    // Set by EndOperation, cleared by BeginOperation: no command waits for the workers.
     bool operationEnded_ = false;
     bool holdReader_ = false;  // set by a satisfied WaitReply until the operation's next step
     TxReport pendingTx_{};     // the copy of tx_ taken by the last StartRequest
