@@ -70,6 +70,9 @@ bool DeviceController::OnMenuCommand(int commandId) {
         case kCmdChangePassword:
             ChangePassword();
             return true;
+        case kCmdUpgradeFirmware:
+            UpgradeFirmware();
+            return true;
         default:
             return false;
     }

@@ -6,9 +6,11 @@
 // window, and the message that tells the user how it ended.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 #include "link/report_link.h"
+#include "ops/firmware.h"
 #include "ui/lang/catalogue_ids.h"
 #include "ui/ui_services.h"
 
@@ -31,6 +33,7 @@ class DeviceController {
     void ReadConfiguration();   // "Read configuration from "Korvan""
     void WriteConfiguration();  // "Write configuration to "Korvan""
     void ChangePassword();      // "Change password"
+    void UpgradeFirmware();     // "Upgrade firmware" (firmware_command.cpp)
 
     // ---- Steps the commands are built from
     // Closes the held device and looks for the gateway afresh; warns "not connected" when absent.
@@ -54,9 +57,13 @@ class DeviceController {
   private:
     // After a conversation: a session that is not (or no longer) unlocked keeps no password.
     void ForgetPasswordUnlessAuthorized();
+    // The upload on its own thread under the progress window; returns once the thread is joined.
+    UploadResult RunUpload(const FirmwareImage& image);
 
     MainWindow& window_;
     bool busy_ = false;
+    // The firmware file chosen last, offered again by the next file dialog.
+    std::filesystem::path lastFirmwareFile_;
 };
 
 }  // namespace korvan
