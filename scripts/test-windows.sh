@@ -42,7 +42,8 @@ if [ "${1:-}" = "--on-display" ]; then
   mkdir -p "$smoke" "$shots"
   driver=$build/tests/win32/korvan_smoke_driver.exe
   exe=$(windows_path "$build/korvan.exe")
-  KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
+  # USB-like latency, so that the firmware upgrade of the tour takes long enough to be watched.
+  KORVAN_SIMULATOR=latency=1ms timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --screenshots "$(windows_path "$shots")"
   # Without a setting file the tool starts in the user's language. Wine takes it from the Linux
   # locale, built here into the build folder so that the system's locales stay untouched.

@@ -42,6 +42,11 @@ constexpr int kTabControlId = 1000;
 constexpr int kCmdReadDevice = 40003;
 constexpr int kCmdChangePassword = 40005;
 constexpr int kCmdChangeLanguage = 40006;
+constexpr int kCmdUpgradeFirmware = 40010;
+constexpr int kFirmwareProgressBar = 1000;  // firmware progress window
+constexpr int kFirmwarePercentText = 1001;
+constexpr int kFileNameCombo = 0x47C;  // cmb13, the file name of the common open dialog
+constexpr int kFileNameEdit = 0x480;   // edt1, the same in the old-style dialog
 constexpr int kPasswordEdit = 1001;     // password entry dialog
 constexpr int kNewPasswordEdit = 1002;  // password change dialog: new password, then confirmation
 constexpr int kPolishRadio = 1013;
@@ -505,6 +510,51 @@ void CheckPages7And8(HWND main) {
     Say("page 8's entry delay steps with its arrow and takes no typing");
 }
 
+// Upgrades the firmware with a file of 40 blocks: the open-file dialog, the progress window (pictured
+// at about 40 %) and the success message. The session is unlocked by the password change before.
+void RunFirmwareUpgrade(const Options& options, HWND main) {
+    const std::wstring path = options.folder + L"\\firmware.bin";
+    {
+        std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 34 + 40 * 4096; ++i) {
+            out.put(static_cast<char>((i * 5 + i / 4096) & 0xFF));
+        }
+    }
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdUpgradeFirmware, 0), 0);
+    const HWND files = WaitFor<HWND>("the open-file dialog", [&]() -> std::optional<HWND> {
+        for (HWND window : ToolWindows()) {
+            if (ClassOf(window) == L"#32770" && GetWindow(window, GW_OWNER) == main &&
+                (GetDlgItem(window, kFileNameCombo) != nullptr || GetDlgItem(window, kFileNameEdit) != nullptr)) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    });
+    Say("open-file dialog \"" + Narrow(TextOf(files)) + "\"");
+    SetDlgItemTextW(files, GetDlgItem(files, kFileNameCombo) != nullptr ? kFileNameCombo : kFileNameEdit,
+                    path.c_str());
+    Click(files, IDOK);
+
+    const HWND progress = WaitForDialogWith(main, kFirmwareProgressBar, "the firmware progress window");
+    Say("progress window \"" + Narrow(TextOf(progress)) + "\"");
+    int shown = 0;
+    WaitUntil("the progress at 38 %", [&] {
+        shown = static_cast<int>(SendDlgItemMessageW(progress, kFirmwareProgressBar, PBM_GETPOS, 0, 0));
+        return shown >= 38 || !IsWindow(progress);
+    });
+    if (!IsWindow(progress)) {
+        Fail("the progress window closed before 38 %");
+    }
+    const std::wstring text = TextOf(GetDlgItem(progress, kFirmwarePercentText));
+    if (text != std::to_wstring(shown) + L" %") {
+        Fail("the progress text \"" + Narrow(text) + "\" does not match the bar at " + std::to_string(shown));
+    }
+    Say("progress " + Narrow(text));
+    SaveScreenshot(options, L"firmware-progress", {progress});
+    ExpectMessageAndClose(main, L"Varnel EN",
+                          L"Firmware upgrade was completed successfully,\nwait till reset of KORVAN-X5");
+}
+
 void RunFullTour(const Options& options) {
     DeleteFileW((options.folder + L"\\korvan.ini").c_str());
     Start(options);
@@ -540,6 +590,7 @@ void RunFullTour(const Options& options) {
     SaveScreenshot(options, L"page1", {main});
 
     RunDeviceCommands(options, main);
+    RunFirmwareUpgrade(options, main);
 
     SavePages7To9(options, main, L"");
     CheckPages7And8(main);
