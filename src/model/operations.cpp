@@ -51,6 +51,15 @@ void DetachArmKeyFobs(ConfigImage& image) {
     }
 }
 
+bool IsZoneMember(const ConfigImage& image, int bit) {
+    for (int z = 0; z < kZones; ++z) {
+        if (InputSet{Zone(image, z).memberMask().Get()}.Has(bit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ClearMemberReactions(ConfigImage& image, int z) {
     const InputSet members{Zone(image, z).memberMask().Get()};
     for (int j = 0; j < kInputs; ++j) {

@@ -18,6 +18,9 @@ void ApplySensorTypeNcRule(ConfigImage& image, int k);
 // ARM/DISARM key fobs are never members of a zone or covered by a status report.
 void DetachArmKeyFobs(ConfigImage& image);
 
+// Whether the input of InputSet bit `bit` (0..13) belongs to any of the three zones.
+bool IsZoneMember(const ConfigImage& image, int bit);
+
 // Members of zone z have no reaction of their own: zeroes reactTo, action and targets of each.
 void ClearMemberReactions(ConfigImage& image, int z);
 

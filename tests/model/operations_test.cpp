@@ -45,6 +45,16 @@ TEST_F(ZoneOperations, DetachArmKeyFobsRemovesOnlyType6Everywhere) {
         EXPECT_EQ(Zone(img, z).memberMask().Get(), 0x0201);
 }
 
+TEST_F(ZoneOperations, MembershipInAnyZoneCounts) {
+    Zone(img, 2).memberMask().Set(0x2002);  // wired input 2 and RF input 10
+    for (int bit = 0; bit < kInputs; ++bit) {
+        EXPECT_EQ(IsZoneMember(img, bit), bit == 1 || bit == 13) << bit;
+    }
+    Zone(img, 2).memberMask().Set(0);
+    Zone(img, 0).memberMask().Set(0x0002);
+    EXPECT_TRUE(IsZoneMember(img, 1));
+}
+
 TEST_F(ZoneOperations, ClearMemberReactionsKeepsTextsAndName) {
     auto wired = WiredInput(img, 1);
     wired.reactTo().Set(kReactClosed);

@@ -297,14 +297,17 @@ TEST_F(DialogHostTest, EightBitTextsReadBackByteForByte) {
     EXPECT_EQ(host->ItemText8(kEdit), "Ab\xe9?z");
 }
 
-TEST_F(DialogHostTest, EditStylesActOnTypedTextOnly) {
+TEST_F(DialogHostTest, EditStylesActOnTypedText) {
     QTest::keyClicks(Widget<QLineEdit>(kDigits), "1a2-");
     EXPECT_EQ(host->ItemText(kDigits), u"12");
     QTest::keyClicks(Widget<QLineEdit>(kUpper), "ab1");
     EXPECT_EQ(host->ItemText(kUpper), u"AB1");
-    // Code may put anything there, as SetDlgItemText can.
+    // Code may put anything into a digits-only edit, as SetDlgItemText can; an upper-case edit shows
+    // text from code in capitals too, as ES_UPPERCASE does.
     host->SetItemText(kDigits, u"x9");
     EXPECT_EQ(host->ItemText(kDigits), u"x9");
+    host->SetItemText(kUpper, u"gate 2\u00e9");
+    EXPECT_EQ(host->ItemText(kUpper), u"GATE 2\u00c9");
     host->MoveCaretToEnd(kDigits);
     EXPECT_EQ(Widget<QLineEdit>(kDigits)->cursorPosition(), 2);
 }

@@ -23,6 +23,25 @@ bool IsButtonKind(ControlClass kind) {
            kind == ControlClass::PushButton || kind == ControlClass::DefPushButton;
 }
 
+// An upper-case edit (ES_UPPERCASE) shows every text in capitals: typed, pasted or set from code.
+// The small letters of Latin-1 whose capitals are Latin-1 too turn as they do on Windows.
+std::u16string Capitals(const ControlTemplate& layout, std::u16string_view text) {
+    std::u16string result(text);
+    if (layout.kind == ControlClass::Edit && layout.Has(kUpperCase)) {
+        for (char16_t& ch : result) {
+            if ((ch >= u'a' && ch <= u'z') || (ch >= 0xE0 && ch <= 0xFE && ch != 0xF7)) {
+                ch = static_cast<char16_t>(ch - 0x20);
+            }
+        }
+    }
+    return result;
+}
+
+// The hours, minutes and seconds of a time, comparable as one number.
+int Seconds(const TimeField& t) {
+    return (t.hour * 60 + t.minute) * 60 + t.second;
+}
+
 bool IsListKind(ControlClass kind) {
     return kind == ControlClass::ComboDropDownList || kind == ControlClass::ListBox;
 }
@@ -146,7 +165,7 @@ std::u16string FakeDialog::MenuItemText(int commandId) const {
 
 void FakeDialog::SetItemText(int id, std::u16string_view text) {
     if (FakeControl* c = Find(id)) {
-        c->text = text;
+        c->text = Capitals(*c->layout, text);
         c->caret = 0;  // as WM_SETTEXT leaves an edit's caret
     }
 }
@@ -496,14 +515,10 @@ void FakeDialog::Type(int id, std::u16string_view text) {
                           << Describe(layout_.resourceId, id);
             return;
         }
-        char16_t ch = typed;
-        if (c->layout->Has(kDigitsOnly) && (ch < u'0' || ch > u'9')) {
+        if (c->layout->Has(kDigitsOnly) && (typed < u'0' || typed > u'9')) {
             continue;  // the edit refuses the key
         }
-        if (c->layout->Has(kUpperCase) && ch >= u'a' && ch <= u'z') {
-            ch = static_cast<char16_t>(ch - u'a' + u'A');
-        }
-        if (InsertAtCaret(*c, std::u16string_view(&ch, 1))) {
+        if (InsertAtCaret(*c, Capitals(*c->layout, std::u16string_view(&typed, 1)))) {
             procedure_.OnCommand(id, kEnUpdate);
         }
     }
@@ -522,7 +537,7 @@ void FakeDialog::Paste(int id, std::u16string_view text) {
         std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch < u'0' || ch > u'9'; })) {
         return;  // a digits-only edit refuses the whole paste
     }
-    if (InsertAtCaret(*c, text)) {
+    if (InsertAtCaret(*c, Capitals(*c->layout, text))) {
         procedure_.OnCommand(id, kEnUpdate);
     }
 }
@@ -541,9 +556,33 @@ void FakeDialog::ReplaceText(int id, std::u16string_view text) {
         std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch < u'0' || ch > u'9'; })) {
         return;  // refused: the text stays as it was
     }
-    c->text = text.substr(0, c->textLimit);
+    c->text = Capitals(*c->layout, text.substr(0, c->textLimit));
     c->caret = c->text.size();
     procedure_.OnCommand(id, kEnUpdate);
+}
+
+void FakeDialog::ChooseTime(int id, int hour, int minute, int second) {
+    FakeControl* c = Reachable(id, "choose a time");
+    if (c == nullptr) {
+        return;
+    }
+    if (c->Kind() != ControlClass::TimePicker) {
+        ADD_FAILURE() << "choosing a time in a control that is no time picker: "
+                      << Describe(layout_.resourceId, id);
+        return;
+    }
+    TimeField chosen = c->time;
+    chosen.hour = static_cast<std::uint16_t>(hour);
+    chosen.minute = static_cast<std::uint16_t>(minute);
+    chosen.second = static_cast<std::uint16_t>(second);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        (c->timeRange && (Seconds(chosen) < Seconds(c->timeRange->first) ||
+                          Seconds(chosen) > Seconds(c->timeRange->second)))) {
+        ADD_FAILURE() << "the picker does not take " << hour << ":" << minute << ":" << second << ": "
+                      << Describe(layout_.resourceId, id);
+        return;
+    }
+    c->time = chosen;
 }
 
 void FakeDialog::PlaceCaret(int id, std::size_t position) {

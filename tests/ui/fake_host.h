@@ -124,6 +124,10 @@ class FakeDialog : public DialogHost {
     void Paste(int id, std::u16string_view text);
     // Selects the whole text and pastes over it.
     void ReplaceText(int id, std::u16string_view text);
+    // Sets a time picker's hours, minutes and seconds with its arrows; the date it holds stays. The
+    // picker takes only times within its range (a time outside fails the test). Like the pickers of
+    // the front ends it sends the page no command.
+    void ChooseTime(int id, int hour, int minute, int second);
     void PlaceCaret(int id, std::size_t position);
     // A click on an up-down's arrow (or an arrow key in its buddy): the value moves `steps` toward
     // the upper (positive) or lower end of the range, and a buddy edit shows the new number with

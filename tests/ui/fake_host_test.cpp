@@ -14,7 +14,7 @@ namespace {
 
 using C = ControlClass;
 
-constexpr std::array<ControlTemplate, 9> kControls = {{
+constexpr std::array<ControlTemplate, 10> kControls = {{
     {10, C::CheckBox, u"box", {0, 0, 40, 10}},
     {11, C::RadioButton, u"a", {0, 12, 40, 10}, kGroupStart},
     {12, C::RadioButton, u"b", {0, 24, 40, 10}},
@@ -24,6 +24,7 @@ constexpr std::array<ControlTemplate, 9> kControls = {{
     {16, C::ComboDropDownList, u"", {50, 28, 40, 40}},
     {17, C::ListBox, u"", {100, 0, 40, 40}},
     {18, C::PushButton, u"go", {100, 50, 40, 14}, kInitiallyDisabled},
+    {19, C::TimePicker, u"", {150, 0, 40, 12}},
 }};
 constexpr DialogTemplate kDialog{900, u"Test",        {0, 0, 200, 100}, u"Ms Shell Dlg",
                                  8,   kDialogVisible, kControls};
@@ -96,6 +97,29 @@ TEST_F(FakeHostTest, DigitsOnlyEditRefusesOtherKeysWithoutNotification) {
     dialog.PlaceCaret(14, 1);
     dialog.Type(14, u"9");
     EXPECT_EQ(dialog.ItemText(14), u"192");
+}
+
+TEST_F(FakeHostTest, UpperCaseEditShowsCapitalsHoweverTheTextArrives) {
+    dialog.SetItemText(15, u"ab1");
+    EXPECT_EQ(dialog.ItemText(15), u"AB1");
+    dialog.SetItemText8(15, "x\xe9\xf7");
+    EXPECT_EQ(dialog.ItemText(15), u"X\u00c9\u00f7");  // Latin-1 letters too; the division sign stays
+    dialog.ReplaceText(15, u"cd");
+    dialog.Paste(15, u"ef");
+    EXPECT_EQ(dialog.ItemText(15), u"CDEF");
+    dialog.SetItemText(14, u"ab");  // other edits keep the case
+    EXPECT_EQ(dialog.ItemText(14), u"ab");
+}
+
+TEST_F(FakeHostTest, TimePickerTakesOnlyTimesInItsRangeAndKeepsItsDate) {
+    dialog.SetTime(19, TimeField{2024, 5, 2, 14, 0, 0, 1, 0});
+    dialog.SetTimeRange(19, TimeField{2024, 5, 2, 14, 0, 0, 1, 0}, TimeField{2024, 5, 2, 14, 1, 0, 0, 0});
+    dialog.ChooseTime(19, 1, 0, 0);
+    EXPECT_EQ(dialog.Time(19), (TimeField{2024, 5, 2, 14, 1, 0, 0, 0}));
+    EXPECT_NONFATAL_FAILURE(dialog.ChooseTime(19, 1, 0, 1), "does not take");
+    EXPECT_NONFATAL_FAILURE(dialog.ChooseTime(19, 0, 0, 0), "does not take");
+    EXPECT_EQ(dialog.Time(19).hour, 1);
+    EXPECT_TRUE(procedure.commands.empty());
 }
 
 TEST_F(FakeHostTest, DisabledControlsKeepTheirValuesButRefuseTheUser) {

@@ -346,6 +346,19 @@ TEST_F(DialogHostTest, TimePickerShowsTheTimeWithinItsRange) {
     EXPECT_EQ(read.day, 17);
 }
 
+TEST_F(DialogHostTest, TimePickerShowsADurationWithoutLeadingZeroOrDayPeriod) {
+    host.SetTimeRange(kTime, TimeField{2024, 5, 3, 17, 0, 0, 1, 0}, TimeField{2024, 5, 3, 17, 1, 0, 0, 0});
+    host.SetTime(kTime, TimeField{2024, 5, 3, 17, 0, 5, 7, 0});
+    EXPECT_EQ(host.ItemText(kTime), u"0:05:07");
+}
+
+TEST_F(DialogHostTest, UpperCaseEditShowsCapitalsForTypedTextAndTextFromCode) {
+    host.SetItemText(kUpper, u"ab1");
+    EXPECT_EQ(host.ItemText(kUpper), u"AB1");
+    SendMessageW(window.Item(kUpper), WM_CHAR, L'c', 1);
+    EXPECT_EQ(host.ItemText(kUpper), u"CAB1");
+}
+
 TEST_F(DialogHostTest, UpDownAndProgressKeepTheirValues) {
     host.SetUpDownRange(kSpin, 0, 250);
     host.SetUpDownValue(kSpin, 42);

@@ -1,5 +1,5 @@
 // Drives korvan.exe as a user would and checks what it shows: the main window with page 0, a change
-// to the second tab, pages 7 to 9 (the limit of five report items, a delay stepped by its arrow
+// to the second tab, pages 2 to 4 (a duration picker, an upper-case address), pages 7 to 9 (the limit of five report items, a delay stepped by its arrow
 // key), the language dialog switching to Polish, and "Close application?" answered
 // Yes. Every wait has a bound, so a hang fails the run instead of blocking it.
 //
@@ -56,6 +56,9 @@ constexpr int kFirstIncomingBox = 1101;       // page 0: row boxes 1101..1130
 constexpr int kFirstIncomingNumber = 1001;    // number fields 1001..1030
 constexpr int kFirstIncomingPriority = 1031;  // priority lists 1031..1060
 constexpr int kSampleQuestionLabel = 1131;    // page 7
+constexpr int kRelayRingTime = 1001;    // page 2: the ringing function's time picker
+constexpr int kInputReactTo = 1034;     // page 3: the reaction list
+constexpr int kRfOutputAddress = 1001;  // page 4: the RF address edit
 constexpr int kReportOutputBoxes[6] = {1012, 1013, 1014, 1030, 1039, 1040};  // page 7: outputs 1 to 6
 constexpr int kReportFirstInputBox = 1006;    // page 7: wired input 1
 constexpr int kZoneFirstNoButton = 1062;      // page 8: NO button of row 1
@@ -472,6 +475,31 @@ HWND ShowTab(HWND main, int index, int marker) {
     return VisiblePage(main);
 }
 
+// Pages 2 to 4, each with its first record: the relay's picker shows a duration, and the RF address
+// edit writes what is typed in capitals.
+void VisitPages2To4(const Options& options, HWND main) {
+    const HWND relay = ShowTab(main, 2, kRelayRingTime);
+    const std::wstring ringTime = TextOf(GetDlgItem(relay, kRelayRingTime));
+    if (ringTime != L"00:00:01") {
+        Fail("the relay's ringing time reads \"" + Narrow(ringTime) + "\", expected 00:00:01");
+    }
+    Say("page 2 shown, ringing time " + Narrow(ringTime));
+    SaveScreenshot(options, L"page2", {main});
+    ShowTab(main, 3, kInputReactTo);
+    Say("page 3 shown");
+    SaveScreenshot(options, L"page3", {main});
+    const HWND rfOutputs = ShowTab(main, 4, kRfOutputAddress);
+    const HWND address = GetDlgItem(rfOutputs, kRfOutputAddress);
+    for (wchar_t c : std::wstring(L"abc")) {
+        SendMessageTimeoutW(address, WM_CHAR, c, 1, SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
+    if (TextOf(address) != L"ABC") {
+        Fail("the RF address reads \"" + Narrow(TextOf(address)) + "\" after typing abc");
+    }
+    Say("page 4 shown, the address typed as abc reads ABC");
+    SaveScreenshot(options, L"page4", {main});
+}
+
 void SavePages7To9(const Options& options, HWND main, const std::wstring& suffix) {
     ShowTab(main, 7, kSampleQuestionLabel);
     SaveScreenshot(options, L"page7" + suffix, {main});
@@ -592,6 +620,7 @@ void RunFullTour(const Options& options) {
     RunDeviceCommands(options, main);
     RunFirmwareUpgrade(options, main);
 
+    VisitPages2To4(options, main);
     SavePages7To9(options, main, L"");
     CheckPages7And8(main);
     ShowTab(main, 1, kPriorityLabel);

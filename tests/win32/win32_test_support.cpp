@@ -108,7 +108,7 @@ namespace {
 
 using C = ControlClass;
 
-constexpr std::array<ControlTemplate, 18> kEveryControl = {{
+constexpr std::array<ControlTemplate, 19> kEveryControl = {{
     {kLabel, C::Static, u"Label", {4, 4, 60, 10}, kAlignRight},
     {kFlag, C::StaticBitmap, u"", {70, 4, 20, 12}, kStyleNone, 148},
     {kGroup, C::GroupBox, u"Group", {4, 20, 120, 60}},
@@ -127,6 +127,7 @@ constexpr std::array<ControlTemplate, 18> kEveryControl = {{
     {kBuddy, C::Edit, u"", {70, 140, 40, 12}, kDigitsOnly},
     {kSpin, C::UpDown, u"", {110, 140, 10, 12}},
     {kProgress, C::Progress, u"", {130, 140, 100, 10}, kSmooth},
+    {kUpper, C::Edit, u"", {216, 40, 60, 12}, kUpperCase | kAutoScroll},
 }};
 
 constexpr DialogTemplate kEveryControlDialog{900,

@@ -84,6 +84,7 @@ enum EveryControl {
     kEdit = 20,
     kDigitsDisabled = 21,
     kHiddenEdit = 22,
+    kUpper = 23,
     kCombo = 30,
     kList = 31,
     kTabs = 40,

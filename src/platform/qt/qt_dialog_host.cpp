@@ -336,9 +336,13 @@ QWidget* QtDialogHost::CreateControl(const ControlTemplate& source, QWidget* cli
             break;
         }
         case ControlClass::TimePicker: {
+            // A duration of up to one hour: hours without a leading zero, minutes and seconds, each
+            // section stepped by the arrows, the Up and Down keys and the mouse wheel.
             auto* picker = new QTimeEdit(client);
             picker->setDisplayFormat(QStringLiteral("H:mm:ss"));
             picker->setTime(QTime(0, 0, 0));
+            picker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            picker->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
             widget = picker;
             break;
         }
@@ -707,6 +711,8 @@ void QtDialogHost::SetItemText(int id, std::u16string_view text) {
             break;
         case ControlClass::Edit:
             if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+                // An upper-case edit's validator puts text from code in capitals too, as ES_UPPERCASE
+                // does with WM_SETTEXT.
                 line->setText(value);
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
                 plain->setPlainText(FromWindowsLines(value));

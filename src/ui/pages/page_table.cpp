@@ -1,5 +1,6 @@
 #include "ui/pages/page_table.h"
 
+#include "ui/pages/io_pages.h"
 #include "ui/pages/number_pages.h"
 #include "ui/pages/report_zone_tavrel_pages.h"
 
@@ -17,6 +18,15 @@ PageInstance CreatePage(int pageIndex, PageContext& context) {
             break;
         case 1:
             instance.page = std::make_unique<OutgoingNumbersPage>(context);
+            break;
+        case 2:
+            instance.page = std::make_unique<RelayPage>(context);
+            break;
+        case 3:
+            instance.page = std::make_unique<InputsPage>(context);
+            break;
+        case 4:
+            instance.page = std::make_unique<RfOutputsPage>(context);
             break;
         case 7:
             instance.page = std::make_unique<StatusReportingPage>(context);

@@ -7,6 +7,7 @@
 
 #include "ui/templates/device_templates.h"
 #include "ui/templates/firmware_templates.h"
+#include "ui/templates/io_pages.h"
 #include "ui/templates/page_frame.h"
 
 namespace korvan {
@@ -101,10 +102,7 @@ constexpr DialogTemplate kLanguageDialog{
     kDialogCaption | kDialogSysMenu | kDialogModalFrame | kDialogCentered | kDialogVisible,
     kLanguageControls};
 
-// ---- Pages 2 to 9: their frames; the pages' own controls join these tables as the pages are built.
-constexpr DialogTemplate kRelayPage = PageFrame(kRelayDialogId, {});
-constexpr DialogTemplate kInputsPage = PageFrame(kInputsDialogId, {});
-constexpr DialogTemplate kRfOutputsPage = PageFrame(kRfOutputsDialogId, {});
+// ---- Pages 5 to 9: their frames; the pages' own controls join these tables as the pages are built.
 constexpr DialogTemplate kRfInputsPage = PageFrame(kRfInputsDialogId, {});
 constexpr DialogTemplate kLinksPage = PageFrame(kLinksDialogId, {});
 
@@ -136,9 +134,9 @@ std::span<const DialogTemplate* const> WindowAndPageTemplates() {
     static const std::array<const DialogTemplate*, 12> all = {&kMainWindow,
                                                               &IncomingNumbersTemplate(),
                                                               &OutgoingNumbersTemplate(),
-                                                              &kRelayPage,
-                                                              &kInputsPage,
-                                                              &kRfOutputsPage,
+                                                              &RelayPageTemplate(),
+                                                              &InputsPageTemplate(),
+                                                              &RfOutputsPageTemplate(),
                                                               &kRfInputsPage,
                                                               &kLinksPage,
                                                               &StatusReportingTemplate(),
