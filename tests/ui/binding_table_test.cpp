@@ -128,9 +128,13 @@ TEST_F(BindingTableTest, ListResetLimitsTheGovernedList) {
         int after;
     };
     const Case cases[] = {
-        {0, 4, 0},  {0, kNoSelection, 0},             // only the reset item, even from no choice
-        {1, 2, 2},  {1, 3, 0},  {1, kNoSelection, kNoSelection},  // up to position 2
-        {2, 5, 5},  {kNoSelection, 5, 5},             // past the table, or none: no limit
+        {0, 4, 0},
+        {0, kNoSelection, 0},  // only the reset item, even from no choice
+        {1, 2, 2},
+        {1, 3, 0},
+        {1, kNoSelection, kNoSelection},  // up to position 2
+        {2, 5, 5},
+        {kNoSelection, 5, 5},  // past the table, or none: no limit
     };
     for (const Case& c : cases) {
         dialog.SetSelection(kGoverning, c.governing);

@@ -34,8 +34,8 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 
 // The bytes of a TimeField of today (the fixed clock's date) at 0:minute:second.
 std::vector<std::uint8_t> TimeBytes(int minute, int second) {
-    const std::uint16_t values[8] = {2024, 5, 2, 14, 0, static_cast<std::uint16_t>(minute),
-                                     static_cast<std::uint16_t>(second), 0};
+    const std::uint16_t values[8] = {
+        2024, 5, 2, 14, 0, static_cast<std::uint16_t>(minute), static_cast<std::uint16_t>(second), 0};
     std::vector<std::uint8_t> bytes;
     for (std::uint16_t v : values) {
         bytes.push_back(static_cast<std::uint8_t>(v));
@@ -236,7 +236,9 @@ TEST_F(IoPagesTest, ListsAndRecordListsHoldTheCatalogueTexts) {
          {u"RF output 1", u"RF output 2", u"RF output 3", u"RF output 4", u"RF output 5", u"RF output 6",
           u"RF output 7", u"RF output 8", u"RF output 9", u"RF output 10"}},
         {kRfOutputsTab, ro::kType, {u"Not used", u"DK-10", u"DK-50/52/56"}},
-        {kRfOutputsTab, ro::kRingAction, {u"None", u"ON", u"OFF", u"Impulse relay", u"Delay OFF", u"Delay ON"}},
+        {kRfOutputsTab,
+         ro::kRingAction,
+         {u"None", u"ON", u"OFF", u"Impulse relay", u"Delay OFF", u"Delay ON"}},
     };
     for (const Case& c : cases) {
         FakeDialog& page = ShowRecord(c.tab, 0);
@@ -329,8 +331,8 @@ TEST_F(IoPagesTest, TimesAreShownAndStoredWithinTheirRange) {
     for (const Case& c : cases) {
         Relay(image, 0).delayOffTime().Set(c.stored);
         FakeDialog& page = ShowRecord(kRelayTab, 0);
-        const TimeField shown{2024, 5, 2, 14, 0, static_cast<std::uint16_t>(c.minute),
-                              static_cast<std::uint16_t>(c.second), 0};
+        const TimeField shown{
+            2024, 5, 2, 14, 0, static_cast<std::uint16_t>(c.minute), static_cast<std::uint16_t>(c.second), 0};
         EXPECT_EQ(page.Time(r::kDelayOffTime), shown);
         LeavePage();
         EXPECT_EQ(Relay(image, 0).delayOffTime().Get(), shown);
@@ -346,10 +348,14 @@ TEST_F(IoPagesTest, ActuatorTypeLimitsTheRingingFunction) {
         int kept;
     };
     const Case cases[] = {
-        {kActuatorDk10, kFunctionDelayOn, kFunctionNone},   {kActuatorDk10, kFunctionImpulse, kFunctionNone},
-        {kActuatorDk10, kFunctionDelayOff, kFunctionNone},  {kActuatorDk10, kFunctionOff, kFunctionOff},
-        {kActuatorDk10, kFunctionOn, kFunctionOn},          {kActuatorDk5x, kFunctionDelayOn, kFunctionDelayOn},
-        {kActuatorDk5x, kFunctionImpulse, kFunctionImpulse}, {kActuatorNotUsed, kFunctionOn, kFunctionNone},
+        {kActuatorDk10, kFunctionDelayOn, kFunctionNone},
+        {kActuatorDk10, kFunctionImpulse, kFunctionNone},
+        {kActuatorDk10, kFunctionDelayOff, kFunctionNone},
+        {kActuatorDk10, kFunctionOff, kFunctionOff},
+        {kActuatorDk10, kFunctionOn, kFunctionOn},
+        {kActuatorDk5x, kFunctionDelayOn, kFunctionDelayOn},
+        {kActuatorDk5x, kFunctionImpulse, kFunctionImpulse},
+        {kActuatorNotUsed, kFunctionOn, kFunctionNone},
     };
     FakeDialog& page = ShowRecord(kRfOutputsTab, 0);
     for (const Case& c : cases) {
@@ -401,9 +407,9 @@ TEST_F(IoPagesTest, RfAddressIsTypedInHexadecimalAndShownWithSixDigits) {
     };
     const Case cases[] = {
         {u"abc", u"ABC", 0xABC, u"000ABC"},
-        {u"XYZ", u"XYZ", 0x654321, u"654321"},     // no number: the address stays
-        {u"", u"", 0, u""},                        // empty: no address
-        {u"12z4", u"12Z4", 0x12, u"000012"},       // the digits up to the first other character
+        {u"XYZ", u"XYZ", 0x654321, u"654321"},            // no number: the address stays
+        {u"", u"", 0, u""},                               // empty: no address
+        {u"12z4", u"12Z4", 0x12, u"000012"},              // the digits up to the first other character
         {u"ff00ff77", u"FF00FF77", 0xFF00FF, u"FF00FF"},  // only the first six characters count
     };
     for (const Case& c : cases) {
@@ -414,7 +420,8 @@ TEST_F(IoPagesTest, RfAddressIsTypedInHexadecimalAndShownWithSixDigits) {
         page.Type(ro::kAddress, c.typed);
         EXPECT_EQ(page.ItemText(ro::kAddress), c.echoed);
         page.Select(kRecordListId, 0);
-        EXPECT_EQ(RfOutput(image, 5).rfAddress().Get(), c.stored) << std::string(c.typed.begin(), c.typed.end());
+        EXPECT_EQ(RfOutput(image, 5).rfAddress().Get(), c.stored)
+            << std::string(c.typed.begin(), c.typed.end());
         page.Select(kRecordListId, 5);
         EXPECT_EQ(page.ItemText(ro::kAddress), c.shown);
         LeavePage();

@@ -346,10 +346,10 @@ TEST_F(DialogHostTest, TimePickerShowsTheTimeWithinItsRange) {
     EXPECT_EQ(read.day, 17);
 }
 
-TEST_F(DialogHostTest, TimePickerShowsADurationWithoutLeadingZeroOrDayPeriod) {
+TEST_F(DialogHostTest, TimePickerShowsADurationWithoutDayPeriod) {
     host.SetTimeRange(kTime, TimeField{2024, 5, 3, 17, 0, 0, 1, 0}, TimeField{2024, 5, 3, 17, 1, 0, 0, 0});
     host.SetTime(kTime, TimeField{2024, 5, 3, 17, 0, 5, 7, 0});
-    EXPECT_EQ(host.ItemText(kTime), u"0:05:07");
+    EXPECT_EQ(host.ItemText(kTime), u"00:05:07");
 }
 
 TEST_F(DialogHostTest, UpperCaseEditShowsCapitalsForTypedTextAndTextFromCode) {

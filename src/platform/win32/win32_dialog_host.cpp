@@ -40,8 +40,9 @@ SYSTEMTIME ToSystemTime(const TimeField& t) {
     return s;
 }
 
-// H: hours 0-23 without a leading zero; the colons are quoted literals of the picker's format.
-constexpr const wchar_t* kDurationFormat = L"H':'mm':'ss";
+// Hours, minutes and seconds in two digits each (the picker gives a one-digit hour field the room of
+// two, which leaves a gap); the colons are quoted literals of the picker's format.
+constexpr const wchar_t* kDurationFormat = L"HH':'mm':'ss";
 
 TimeField ToTimeField(const SYSTEMTIME& s) {
     return TimeField{s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
@@ -143,8 +144,8 @@ Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creatio
     RECT client{};
     GetClientRect(window_, &client);
     clientSize_ = {client.right - client.left, client.bottom - client.top};
-    // The pickers hold durations from 0:00:01 to 1:00:00, not times of day: hours without a leading
-    // zero and no AM/PM, whatever the user's time format says.
+    // The pickers hold durations from 0:00:01 to 1:00:00, not times of day: no AM/PM, whatever the
+    // user's time format says.
     for (const ControlTemplate& control : dialog_.controls) {
         if (control.kind == ControlClass::TimePicker) {
             SendDlgItemMessageW(window_, control.id, DTM_SETFORMATW, 0,

@@ -153,7 +153,8 @@ constexpr Binding<binding_detail::RecordOf<Field>> BindBit(int id, std::uint32_t
                                                                            : (field.Get() & ~bits)));
             },
             [](DialogHost& host, const Binding<R>& row, const R& record, const PageTimeRange&) {
-                host.SetCheck(row.controlId, (binding_detail::FieldOf<Field, Index>(record).Get() & row.mask) != 0);
+                host.SetCheck(row.controlId,
+                              (binding_detail::FieldOf<Field, Index>(record).Get() & row.mask) != 0);
             }};
 }
 
@@ -245,8 +246,9 @@ std::vector<const Binding<Record>*> InStoreOrder(std::span<const Binding<Record>
     for (const Binding<Record>& row : rows) {
         order.push_back(&row);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Binding<Record>* a, const Binding<Record>* b) { return a->storeStep < b->storeStep; });
+    std::stable_sort(order.begin(), order.end(), [](const Binding<Record>* a, const Binding<Record>* b) {
+        return a->storeStep < b->storeStep;
+    });
     return order;
 }
 template <class Record>
@@ -255,8 +257,9 @@ std::vector<const Binding<Record>*> InShowOrder(std::span<const Binding<Record>>
     for (const Binding<Record>& row : rows) {
         order.push_back(&row);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Binding<Record>* a, const Binding<Record>* b) { return a->showStep < b->showStep; });
+    std::stable_sort(order.begin(), order.end(), [](const Binding<Record>* a, const Binding<Record>* b) {
+        return a->showStep < b->showStep;
+    });
     return order;
 }
 

@@ -182,14 +182,14 @@ constexpr std::array<Binding<O>, 19> kRfOutputsBindings = {{
 }  // namespace
 
 const RecordPageLayout<RelayRecord>& RelayPageLayout() {
-    static constexpr RecordPageLayout<RelayRecord> layout{kRelayLabels, kRelayLists, {kRelayNames},
-                                                          kRelayBindings};
+    static constexpr RecordPageLayout<RelayRecord> layout{
+        kRelayLabels, kRelayLists, {kRelayNames}, kRelayBindings};
     return layout;
 }
 
 const RecordPageLayout<WiredInputRecord>& InputsPageLayout() {
-    static constexpr RecordPageLayout<WiredInputRecord> layout{kInputsLabels, kInputsLists, {kInputNames},
-                                                               kInputsBindings};
+    static constexpr RecordPageLayout<WiredInputRecord> layout{
+        kInputsLabels, kInputsLists, {kInputNames}, kInputsBindings};
     return layout;
 }
 

@@ -55,7 +55,8 @@ void FillRecordList(DialogHost& host, const RecordListTexts& texts, std::size_t 
         return;  // the page fills its record list itself
     }
     for (std::size_t n = 1; n <= records; ++n) {
-        host.AddItem(kRecordListId, CatalogueText(texts.prefix) + FormatUnsigned(static_cast<std::uint32_t>(n)));
+        host.AddItem(kRecordListId,
+                     CatalogueText(texts.prefix) + FormatUnsigned(static_cast<std::uint32_t>(n)));
     }
 }
 

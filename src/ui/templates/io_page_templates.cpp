@@ -26,8 +26,8 @@ struct ActionGroupIds {
 };
 
 constexpr int kGroupLeft = 164;
-constexpr int kLabelLeft = kGroupLeft + 8;  // labels, the ringing list and the priority boxes
-constexpr int kTextLeft = kLabelLeft + 104;  // command texts
+constexpr int kLabelLeft = kGroupLeft + 8;    // labels, the ringing list and the priority boxes
+constexpr int kTextLeft = kLabelLeft + 104;   // command texts
 constexpr int kPickerLeft = kTextLeft + 114;  // time pickers of the delay rows
 constexpr int kPickerWidth = 48;
 constexpr int kPriorityPitch = 82;
@@ -46,7 +46,9 @@ constexpr std::array<ControlTemplate, kActionGroupCount> ActionGroup(const Actio
     for (int p = 0; p < 3; ++p) {
         c[n++] = {id.ringPriority[p],
                   C::CheckBox,
-                  p == 0 ? u"Priority 1" : p == 1 ? u"Priority 2" : u"Priority 3",
+                  p == 0   ? u"Priority 1"
+                  : p == 1 ? u"Priority 2"
+                           : u"Priority 3",
                   {kLabelLeft + p * kPriorityPitch, 50, 78, 10},
                   kTabStop};
     }
@@ -74,7 +76,9 @@ constexpr std::array<ControlTemplate, kActionGroupCount> ActionGroup(const Actio
     for (int p = 0; p < 3; ++p) {
         c[n++] = {id.smsPriority[p],
                   C::CheckBox,
-                  p == 0 ? u"Priority 1" : p == 1 ? u"Priority 2" : u"Priority 3",
+                  p == 0   ? u"Priority 1"
+                  : p == 1 ? u"Priority 2"
+                           : u"Priority 3",
                   {kLabelLeft + p * kPriorityPitch, 162, 78, 10},
                   kTabStop};
     }
@@ -114,15 +118,23 @@ constexpr std::array<ControlTemplate, 8> kRelayOwn = {{
 }};
 
 constexpr ActionGroupIds kRelayAction = {
-    r::kActionGroup,      r::kRingActionLabel,
-    r::kRingAction,       r::kRingTime,
+    r::kActionGroup,
+    r::kRingActionLabel,
+    r::kRingAction,
+    r::kRingTime,
     {r::kRingPriority1, r::kRingPriority2, r::kRingPriority3},
-    r::kSmsActionLabel,   r::kSmsTextHeading,
-    r::kSmsOnLabel,       r::kSmsOn,
-    r::kSmsOffLabel,      r::kSmsOff,
-    r::kSmsDelayOffLabel, r::kSmsDelayOff,
-    r::kDelayOffTime,     r::kSmsDelayOnLabel,
-    r::kSmsDelayOn,       r::kDelayOnTime,
+    r::kSmsActionLabel,
+    r::kSmsTextHeading,
+    r::kSmsOnLabel,
+    r::kSmsOn,
+    r::kSmsOffLabel,
+    r::kSmsOff,
+    r::kSmsDelayOffLabel,
+    r::kSmsDelayOff,
+    r::kDelayOffTime,
+    r::kSmsDelayOnLabel,
+    r::kSmsDelayOn,
+    r::kDelayOnTime,
     {r::kSmsPriority1, r::kSmsPriority2, r::kSmsPriority3},
 };
 
@@ -174,15 +186,23 @@ constexpr std::array<ControlTemplate, 12> kRfOutputsOwn = {{
 }};
 
 constexpr ActionGroupIds kRfOutputAction = {
-    ro::kActionGroup,      ro::kRingActionLabel,
-    ro::kRingAction,       ro::kRingTime,
+    ro::kActionGroup,
+    ro::kRingActionLabel,
+    ro::kRingAction,
+    ro::kRingTime,
     {ro::kRingPriority1, ro::kRingPriority2, ro::kRingPriority3},
-    ro::kSmsActionLabel,   ro::kSmsTextHeading,
-    ro::kSmsOnLabel,       ro::kSmsOn,
-    ro::kSmsOffLabel,      ro::kSmsOff,
-    ro::kSmsDelayOffLabel, ro::kSmsDelayOff,
-    ro::kDelayOffTime,     ro::kSmsDelayOnLabel,
-    ro::kSmsDelayOn,       ro::kDelayOnTime,
+    ro::kSmsActionLabel,
+    ro::kSmsTextHeading,
+    ro::kSmsOnLabel,
+    ro::kSmsOn,
+    ro::kSmsOffLabel,
+    ro::kSmsOff,
+    ro::kSmsDelayOffLabel,
+    ro::kSmsDelayOff,
+    ro::kDelayOffTime,
+    ro::kSmsDelayOnLabel,
+    ro::kSmsDelayOn,
+    ro::kDelayOnTime,
     {ro::kSmsPriority1, ro::kSmsPriority2, ro::kSmsPriority3},
 };
 
