@@ -100,6 +100,28 @@ TEST_F(BindingTableTest, BitRowsOfAWideFieldKeepTheOtherBits) {
     EXPECT_EQ(zone.memberMask().Get(), 0xA420);
 }
 
+TEST_F(BindingTableTest, FlagAndNumberRowsConvertTheirFields) {
+    const Binding<IncomingNumberRecord> flag[] = {BindFlag<&IncomingNumberRecord::inUse>(kBoxA, 1, 1)};
+    const IncomingNumberRecord number = IncomingNumber(image, 3);
+    number.inUse().Set(5);  // any value but 0 is checked
+    ShowBindings<IncomingNumberRecord>(dialog, flag, number, range);
+    EXPECT_TRUE(dialog.IsChecked(kBoxA));
+    StoreBindings<IncomingNumberRecord>(dialog, flag, number);
+    EXPECT_EQ(number.inUse().Get(), 1);
+
+    const Binding<ZoneRecord> delay[] = {BindUnsigned<&ZoneRecord::exitDelay>(kEdit, 1, 1)};
+    const ZoneRecord zone = Zone(image, 2);
+    zone.exitDelay().Set(999);
+    ShowBindings<ZoneRecord>(dialog, delay, zone, range);
+    EXPECT_EQ(dialog.ItemText(kEdit), u"999");
+    dialog.ReplaceText(kEdit, u"7000012");  // five digits fit a 16-bit field: 70000, kept at 65535
+    StoreBindings<ZoneRecord>(dialog, delay, zone);
+    EXPECT_EQ(zone.exitDelay().Get(), 65535);
+    dialog.ReplaceText(kEdit, u"");
+    StoreBindings<ZoneRecord>(dialog, delay, zone);
+    EXPECT_EQ(zone.exitDelay().Get(), 0);
+}
+
 TEST_F(BindingTableTest, RowWithARuleSendsItsClickAfterShowing) {
     const Binding<ZoneRecord> rows[] = {
         BindBit<&ZoneRecord::priorities>(kBoxA, 0x01, 1, 2).ThenRunRule(),

@@ -410,7 +410,7 @@ TEST_F(IoPagesTest, RfAddressIsTypedInHexadecimalAndShownWithSixDigits) {
         {u"XYZ", u"XYZ", 0x654321, u"654321"},            // no number: the address stays
         {u"", u"", 0, u""},                               // empty: no address
         {u"12z4", u"12Z4", 0x12, u"000012"},              // the digits up to the first other character
-        {u"ff00ff77", u"FF00FF77", 0xFF00FF, u"FF00FF"},  // only the first six characters count
+        {u"ff00ff77", u"FF00FF", 0xFF00FF, u"FF00FF"},  // the edit takes six characters
     };
     for (const Case& c : cases) {
         RfOutput(image, 5).rfAddress().Set(0x654321);

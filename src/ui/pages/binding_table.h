@@ -95,6 +95,9 @@ struct IsTextRef<TextRef<B, W>> : std::true_type {};
 
 }  // namespace binding_detail
 
+// The characters of an RF address as the pages show it.
+inline constexpr int kRfAddressDigits = 6;
+
 // kNoIndex: the accessor names a plain field; an array accessor takes the entry's index instead.
 inline constexpr std::size_t kNoIndex = 0;
 
@@ -193,7 +196,8 @@ constexpr Binding<binding_detail::RecordOf<Field>> BindTime(int id, int storeSte
             }};
 }
 
-// Edit for a number <-> unsigned field (empty or unreadable text stores 0).
+// Edit for a number <-> unsigned field (empty or unreadable text stores 0; the edit takes as many
+// digits as the largest value of the field has).
 template <auto Field, std::size_t Index = kNoIndex>
 constexpr Binding<binding_detail::RecordOf<Field>> BindUnsigned(int id, int storeStep, int showStep) {
     using R = binding_detail::RecordOf<Field>;
@@ -206,13 +210,13 @@ constexpr Binding<binding_detail::RecordOf<Field>> BindUnsigned(int id, int stor
                 StoreUnsigned(host, row.controlId, binding_detail::FieldOf<Field, Index>(record));
             },
             [](DialogHost& host, const Binding<R>& row, const R& record, const PageTimeRange&) {
-                ShowUnsigned(host, row.controlId, binding_detail::FieldOf<Field, Index>(record).Get());
+                ShowUnsigned(host, row.controlId, binding_detail::FieldOf<Field, Index>(record));
             }};
 }
 
-// Edit for an RF address <-> 24-bit address: shown as six hexadecimal digits ("%06X", empty for 0);
-// stored from the first six characters read as hexadecimal, empty storing 0 and a text without a
-// number keeping the address.
+// Edit for an RF address <-> 24-bit address: shown as six hexadecimal digits ("%06X", empty for 0),
+// and the edit takes no more than six characters; stored from the first six characters read as
+// hexadecimal, empty storing 0 and a text without a number keeping the address.
 template <auto Field, std::size_t Index = kNoIndex>
 constexpr Binding<binding_detail::RecordOf<Field>> BindRfAddress(int id, int storeStep, int showStep) {
     using R = binding_detail::RecordOf<Field>;
@@ -226,6 +230,7 @@ constexpr Binding<binding_detail::RecordOf<Field>> BindRfAddress(int id, int sto
                 field.Set(ParseRfAddress(host.ItemText8(row.controlId), field.Get()));
             },
             [](DialogHost& host, const Binding<R>& row, const R& record, const PageTimeRange&) {
+                host.SetTextLimit(row.controlId, kRfAddressDigits);
                 host.SetItemText8(row.controlId,
                                   FormatRfAddress(binding_detail::FieldOf<Field, Index>(record).Get()));
             }};
