@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders the main window with each page that has its controls, in English and Russian, to
-# docs/screenshots/ on Qt's offscreen platform (no display needed). The tool runs as it starts for
-# the user, over the simulated gateway.
+# Renders the main window with pages 0 and 1, in English and Russian, to docs/screenshots/ on Qt's
+# offscreen platform (no display needed). The tool runs as it starts for the user, over the
+# simulated gateway.
 #
 # Usage: bash scripts/screenshots.sh [language code ...]   (default: en ru; codes en cs sk pl ro ru hu es)
 set -euo pipefail
