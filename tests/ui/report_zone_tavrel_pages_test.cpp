@@ -445,7 +445,7 @@ TEST_F(TavrelActionsPageTest, ChosenActionBoxesAndTextsReachTheImage) {
     EXPECT_EQ(action.smsPriorities().Get(), 0x05);
     EXPECT_EQ(action.closeSms().Get(), "shut");
     EXPECT_EQ(action.openSms().Get(), "open");
-    EXPECT_EQ(action.name().Get(), "front gate") << "pasted text keeps its case; typing is upper case";
+    EXPECT_EQ(action.name().Get(), "FRONT GATE") << "an upper-case edit writes capitals, typed or pasted";
     EXPECT_EQ(window.SelectedRecord(), 0);
 }
 
