@@ -2,9 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <random>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -25,14 +24,6 @@ FilePtr OpenFile(const fs::path& path, const char* mode) {
 #else
     return FilePtr(std::fopen(path.c_str(), mode));
 #endif
-}
-
-// A name beside the target that no other save uses at the same time.
-fs::path TemporaryNameFor(const fs::path& target) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    fs::path tmp = target;
-    tmp += ".tmp" + std::to_string(rng() % 1000000000ull);
-    return tmp;
 }
 }  // namespace
 
@@ -63,27 +54,15 @@ FileResult LoadGsmFile(const fs::path& path, ConfigImage& image) {
 }
 
 FileResult SaveGsmFile(const fs::path& path, const ConfigImage& image, const FileWriteFn& write) {
-    const fs::path tmp = TemporaryNameFor(path);
-    FilePtr file = OpenFile(tmp, "wb");
-    if (!file) {
-        return FileResult::CannotOpen;
+    switch (WriteFileAtomically(path, image.Data(), write)) {
+        case AtomicWriteResult::kOk:
+            return FileResult::Ok;
+        case AtomicWriteResult::kCannotCreate:
+            return FileResult::CannotOpen;
+        case AtomicWriteResult::kWriteFailed:
+            break;
     }
-    const auto bytes = image.Data();
-    const std::size_t written = write ? write(bytes.data(), bytes.size(), file.get())
-                                      : std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-    const bool flushed = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-    const bool closed = std::fclose(file.release()) == 0;
-    std::error_code ec;
-    if (written != bytes.size() || !flushed || !closed) {
-        fs::remove(tmp, ec);
-        return FileResult::WriteFailed;
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return FileResult::WriteFailed;
-    }
-    return FileResult::Ok;
+    return FileResult::WriteFailed;
 }
 
 }  // namespace korvan

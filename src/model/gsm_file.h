@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 
+#include "model/atomic_file.h"
 #include "model/config_image.h"
 
 namespace korvan {
@@ -21,12 +19,8 @@ enum class FileResult {
 // file fills bytes 0..8191 and zeroes the rest. On any failure the image is left as it was.
 FileResult LoadGsmFile(const std::filesystem::path& path, ConfigImage& image);
 
-// How SaveGsmFile writes bytes; tests replace it to make a write fail.
-using FileWriteFn = std::function<std::size_t(const void* data, std::size_t size, std::FILE* file)>;
-
-// Writes the image as a 12,288-byte file. The bytes go to a temporary file in the same folder,
-// which is flushed and then renamed over the target, so a failed save never destroys or
-// truncates an existing file.
+// Writes the image as a 12,288-byte file with WriteFileAtomically, so a failed save never destroys
+// or truncates an existing file; `write` replaces the byte writer in tests.
 FileResult SaveGsmFile(const std::filesystem::path& path, const ConfigImage& image,
                        const FileWriteFn& write = {});
 

@@ -1,14 +1,11 @@
 #include "ui/main_window.h"
 
-#include <algorithm>
 #include <array>
-#include <fstream>
-#include <random>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "model/atomic_file.h"
 #include "model/defaults.h"
 #include "model/gsm_file.h"
 #include "model/validation.h"
@@ -59,48 +56,6 @@ FileDialogOptions GsmFileDialog() {
     options.defaultExtension = u"gsm";
     return options;
 }
-
-// The setting file is replaced in one step (a temporary file beside it, then a rename), so a failed
-// write never leaves a truncated file that would lose the previous choice.
-bool WriteSettingFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    static std::mt19937 rng{std::random_device{}()};
-    std::filesystem::path temporary = path;
-    temporary += ".tmp" + std::to_string(rng() % 1000000000u);
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            return false;
-        }
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        file.flush();
-        if (!file) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
-}
-
-// The setting as it would be read back from the file just written, for when it could not be written.
-class SettingBytes : public SettingFileSource {
-  public:
-    explicit SettingBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    std::optional<std::vector<std::uint8_t>> ReadStart(std::size_t maxBytes) const override {
-        return std::vector<std::uint8_t>(
-            bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(std::min(maxBytes, bytes_.size())));
-    }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-};
 
 }  // namespace
 
@@ -382,12 +337,11 @@ void MainWindow::SaveInFile() {
     }
     FileDialogOptions options = GsmFileDialog();
     options.promptOverwrite = true;
-    std::optional<std::filesystem::path> path = env_.services.ChooseSaveFile(window_, options);
+    // The host adds ".gsm" to a name typed without an extension before it asks whether to replace
+    // an existing file, so the name it returns is the one the user agreed to; nothing is added here.
+    const std::optional<std::filesystem::path> path = env_.services.ChooseSaveFile(window_, options);
     if (!path) {
         return;
-    }
-    if (!path->has_extension()) {
-        path->replace_extension(".gsm");
     }
     if (SaveGsmFile(*path, image_) != FileResult::Ok) {
         ShowMessage(MSG_FILE_SAVE_FAILED, MessageIcon::Error);
@@ -402,20 +356,16 @@ void MainWindow::RunLanguageDialog() {
 }
 
 void MainWindow::SwitchLanguage(Language language) {
-    const std::vector<std::uint8_t> key = SettingFileBytes(language);
-    const bool written = WriteSettingFile(env_.settingFile, key);
+    // A setting file that cannot be written is passed over without a message.
+    static_cast<void>(WriteFileAtomically(env_.settingFile, SettingFileBytes(language)));
 
     const int tab = CurrentTab() & 0xFF;
     const std::uint8_t record = page_.page != nullptr ? page_.page->RecordListSelection() : 0;
     StorePage(record);
 
-    // The language comes from the file just written. If it could not be written the switch still
-    // takes effect for this run; it is just not remembered.
-    if (written) {
-        ChooseLanguage(env_.systemLanguage, SettingFileAtPath(env_.settingFile));
-    } else {
-        ChooseLanguage(env_.systemLanguage, SettingBytes(key));
-    }
+    // The language comes from the file just written. If it could not be written, the earlier file
+    // (or the system language) decides, so the displayed language does not change.
+    ChooseLanguage(env_.systemLanguage, SettingFileAtPath(env_.settingFile));
 
     RefreshMenuTexts();
     RefreshTabTexts();

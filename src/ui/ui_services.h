@@ -61,8 +61,9 @@ class UiServices {
     // Destroys a child dialog: its procedure's OnDestroy runs while the controls still exist.
     virtual void DestroyChildDialog(DialogHost* child) = 0;
 
-    // The common file dialogs. Nothing when the user cancels. A host may add the default extension to
-    // a name typed without one (the Win32 dialog does); callers add it where the host did not.
+    // The common file dialogs. Nothing when the user cancels. The name returned is final: the host
+    // adds the default extension to a name typed without one, and with promptOverwrite it asks
+    // about replacing the file of that final name.
     virtual std::optional<std::filesystem::path> ChooseOpenFile(DialogHost* owner,
                                                                 const FileDialogOptions& options) = 0;
     virtual std::optional<std::filesystem::path> ChooseSaveFile(DialogHost* owner,

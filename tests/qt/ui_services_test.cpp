@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -172,6 +173,41 @@ TEST_F(UiServicesTest, SaveDialogFiltersGsmFilesAndAddsTheExtension) {
 
     WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_FALSE(services.ChooseSaveFile(owner, options).has_value());
+}
+
+TEST_F(UiServicesTest, SaveDialogAsksAboutReplacingTheNameWithItsExtension) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString existing = folder.filePath(QStringLiteral("gateway.gsm"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FileDialogOptions options;
+    options.filterDescription = u"*.gsm";
+    options.filterPattern = u"*.gsm";
+    options.defaultExtension = u"gsm";
+    options.promptOverwrite = true;
+
+    QString question;
+    bool native = true;
+    WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+        native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+        dialog->setDirectory(folder.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("gateway"));  // typed without the extension
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            question = box->text();
+            box->button(QMessageBox::Yes)->click();
+        }, dialog);
+        static_cast<QDialog*>(dialog)->accept();  // the Save button
+    });
+    const std::optional<std::filesystem::path> saved = services.ChooseSaveFile(owner, options);
+    EXPECT_FALSE(native);
+    EXPECT_TRUE(question.contains(QStringLiteral("gateway.gsm"))) << question.toStdString();
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, std::filesystem::path(existing.toStdString()));
 }
 
 TEST_F(UiServicesTest, OpenDialogWantsAnExistingFile) {

@@ -127,13 +127,20 @@ TEST_F(LanguageDialogTest, CancelAndTheCloseBoxChangeNothing) {
     EXPECT_EQ(fake.ModalDialogsRun(), (std::vector<int>{kLanguageDialogId, kLanguageDialogId}));
 }
 
-TEST_F(LanguageDialogTest, SwitchTakesEffectEvenWhenTheSettingFileCannotBeWritten) {
+// The switch follows the file: one that cannot be written leaves the earlier choice (here the
+// system language) in place, without a message, and the page keeps what was typed.
+TEST_F(LanguageDialogTest, LanguageStaysWhenTheSettingFileCannotBeWritten) {
     environment.settingFile = folder.Path() / "no-such-folder" / "korvan.ini";
     Open();
+    Page().Click(IncomingRowBoxId(2));
+    Page().Type(IncomingNumberId(2), u"321");
     ChooseLanguageInDialog(Language::Russian);
-    EXPECT_EQ(main->Title(), u"Varnel RU");
-    EXPECT_EQ(main->TabText(kTabControlId, 0), u" " + TextOf(Language::Russian, TAB_INCOMING) + u" ");
-    EXPECT_EQ(fake.MessageBoxes().size(), 1u);
+    EXPECT_EQ(main->Title(), u"Varnel EN");
+    EXPECT_EQ(main->TabText(kTabControlId, 0), u" " + TextOf(Language::English, TAB_INCOMING) + u" ");
+    EXPECT_EQ(Catalogue().CurrentLanguage(), Language::English);
+    EXPECT_EQ(Page().ItemText(IncomingNumberId(2)), u"321");
+    EXPECT_EQ(fake.MessageBoxes().size(), 1u);  // only the start-up warning
+    EXPECT_FALSE(std::filesystem::exists(environment.settingFile));
 }
 
 TEST_F(LanguageDialogTest, PageWithARecordListShowsTheSameRecordAndStoresIntoIt) {

@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, SaveStoresThePageAndWritesTheImage) {
     Open();
     Page().Click(1101);
     Page().Type(1001, u"700800900");
-    fake.ChooseFileNext(folder.Path() / "house");  // typed without an extension
+    fake.ChooseFileNext(folder.Path() / "house.gsm");
     main->ChooseMenu(kCmdSaveFile);
 
     ASSERT_EQ(fake.FileDialogs().size(), 1u);
@@ -201,6 +201,21 @@ TEST_F(MainWindowTest, SaveStoresThePageAndWritesTheImage) {
     main->ChooseMenu(kCmdSaveFile);
     EXPECT_TRUE(fake.FileDialogs()[1].options.initialName.empty());
     EXPECT_EQ(fake.MessageBoxes().size(), 1u);
+}
+
+// The host asked about replacing the name it returns; adding ".gsm" afterwards could replace
+// another file without asking.
+TEST_F(MainWindowTest, SaveWritesTheNameTheHostReturnedAndNoOther) {
+    const std::filesystem::path other = folder.Path() / "notes.gsm";
+    {
+        std::ofstream file(other, std::ios::binary);
+        file << "kept";
+    }
+    Open();
+    fake.ChooseFileNext(folder.Path() / "notes");
+    main->ChooseMenu(kCmdSaveFile);
+    EXPECT_EQ(ReadBytes(folder.Path() / "notes").size(), kImageSize);
+    EXPECT_EQ(ReadBytes(other), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
 }
 
 TEST_F(MainWindowTest, SaveThatCannotWriteShowsTheFailure) {

@@ -339,6 +339,10 @@ std::optional<std::filesystem::path> QtUiServices::ChooseFile(DialogHost* owner,
                                  ? pattern
                                  : QStringLiteral("%1 (%2)").arg(description, pattern));
     }
+    // Qt's own dialog adds the default suffix before it asks about replacing a file, so the question
+    // is about the name that is saved (a native one may ask about the name as typed), and it speaks
+    // the tool's language through Qt's translations.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setDefaultSuffix(ToQString(options.defaultExtension));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && options.promptOverwrite));
     if (!options.initialName.empty()) {
