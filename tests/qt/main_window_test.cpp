@@ -308,6 +308,36 @@ TEST_F(MainWindowTest, SwitchingToRussianRetitlesTheWindow) {
     ASSERT_NE(Page(kIncomingNumbersDialogId), nullptr);
 }
 
+// Every tab lies inside the visible bar in every language, so none hides behind scroll arrows.
+class TabsInEveryLanguageTest : public MainWindowTest, public ::testing::WithParamInterface<LanguageInfo> {};
+
+TEST_P(TabsInEveryLanguageTest, EveryTabLiesInsideTheVisibleBar) {
+    window->SwitchLanguage(GetParam().language);
+    ASSERT_EQ(host->Window()->windowTitle(), Q(GetParam().caption));
+    QTabBar* bar = Tabs();
+    ASSERT_EQ(bar->count(), kPageCount);
+    const QRect visible(QPoint(0, 0), bar->parentWidget()->size());
+    EXPECT_TRUE(visible.contains(bar->geometry())) << "the bar reaches beyond its frame";
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        EXPECT_TRUE(bar->rect().contains(tab)) << "tab " << i << " \"" << bar->tabText(i).toStdString()
+                                               << "\" at x " << tab.x() << ".." << tab.right()
+                                               << " of a bar " << bar->width() << " wide";
+    }
+    // The scroll arrows, children of the bar, stay hidden.
+    for (const QWidget* arrow : bar->findChildren<QWidget*>()) {
+        EXPECT_FALSE(arrow->isVisible()) << arrow->metaObject()->className();
+    }
+    // The text stays readable: the font is not made smaller than the floor.
+    EXPECT_GE(bar->font().pointSizeF(), host->Window()->font().pointSizeF() * TabFrame::kSmallestTabFont);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TabsInEveryLanguageTest, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<LanguageInfo>& language) {
+                             const std::u16string_view key = language.param.settingKey.substr(5);  // after "LANG_"
+                             return std::string(key.begin(), key.end());
+                         });
+
 // ---- The whole run, from the entry every front end calls
 
 class FailingOpenEnumerator : public HidEnumerator {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "ui/lang/catalogue.h"
+#include "ui/pages/page_table.h"
 #include "ui/templates/templates.h"
 #include "win32_test_support.h"
 
@@ -111,6 +113,69 @@ TEST(Win32UiServices, ChildDialogIsAPageInsideTheTabControl) {
     EXPECT_EQ(pageProcedure.Count(Event::kDestroy), 1);
     EXPECT_FALSE(IsWindow(pageWindow));
 }
+
+// Every tab of the main window shows in every language: tabs that do not fit side by side take
+// further rows, and the page and the window make room for them.
+class TabsInEveryLanguage : public ::testing::TestWithParam<LanguageInfo> {};
+
+TEST_P(TabsInEveryLanguage, EveryTabLiesInsideTheTabControlAndThePageBelowTheTabs) {
+    const std::span<const TextEntry> texts = LanguageTexts(GetParam().language);
+    const auto textOf = [&](TextId id) {
+        for (const TextEntry& entry : texts) {
+            if (entry.id == id) {
+                return entry.text;
+            }
+        }
+        return std::u16string_view(u"?");
+    };
+    Win32UiServices services(Instance());
+    RecordingProcedure mainProcedure;
+    mainProcedure.onInit = [&](DialogHost& host) {
+        for (int i = 0; i < kPageCount; ++i) {
+            host.InsertTab(kTabControlId, i, u"TAB");
+        }
+        for (int i = 0; i < kPageCount; ++i) {  // as the main window names them, between blanks
+            host.SetTabText(kTabControlId, i,
+                            u" " + std::u16string(textOf(kPageTable[static_cast<std::size_t>(i)].name)) + u" ");
+        }
+    };
+    TestWindow main(services, MainWindowTemplate(), mainProcedure);
+    RecordingProcedure pageProcedure;
+    DialogHost* page =
+        services.CreateChildDialog(main.Host(), kTabControlId, IncomingNumbersTemplate(), pageProcedure);
+    ASSERT_NE(page, nullptr);
+    HWND tab = main.Item(kTabControlId);
+
+    RECT inside{};
+    GetClientRect(tab, &inside);
+    LONG lowestTab = 0;
+    for (int i = 0; i < kPageCount; ++i) {
+        RECT item{};
+        ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)));
+        EXPECT_TRUE(item.left >= inside.left && item.right <= inside.right && item.top >= inside.top &&
+                    item.bottom <= inside.bottom)
+            << "tab " << i << " at x " << item.left << ".." << item.right << " of " << inside.right;
+        lowestTab = std::max(lowestTab, item.bottom);
+    }
+    RECT pageRect{};
+    GetWindowRect(Win32DialogHost::WindowOf(page), &pageRect);
+    MapWindowPoints(nullptr, tab, reinterpret_cast<POINT*>(&pageRect), 2);
+    EXPECT_GE(pageRect.top, lowestTab) << "the page covers a row of tabs";
+    EXPECT_LE(pageRect.bottom, inside.bottom) << "the page reaches beyond the tab control";
+    RECT tabInWindow{};
+    GetWindowRect(tab, &tabInWindow);
+    MapWindowPoints(nullptr, main.Window(), reinterpret_cast<POINT*>(&tabInWindow), 2);
+    RECT client{};
+    GetClientRect(main.Window(), &client);
+    EXPECT_LE(tabInWindow.bottom, client.bottom) << "the tab control reaches beyond the window";
+    services.DestroyChildDialog(page);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TabsInEveryLanguage, ::testing::ValuesIn(kLanguages),
+                         [](const ::testing::TestParamInfo<LanguageInfo>& language) {
+                             const std::u16string_view key = language.param.settingKey.substr(5);
+                             return std::string(key.begin(), key.end());
+                         });
 
 TEST(Win32UiServices, PageStillAliveWhenItsWindowClosesIsDestroyedAfterTheWindow) {
     Win32UiServices services(Instance());

@@ -86,10 +86,19 @@ AtomicWriteResult WriteFileAtomically(const fs::path& path, std::span<const std:
         RemoveQuietly(temporary);
         return AtomicWriteResult::kWriteFailed;
     }
-    // ReplaceFileW gives the new file the attributes, owner and access rights of the one it
-    // replaces; a target that does not exist yet is simply renamed into place.
+    // ReplaceFileW gives the new file the owner and access rights of the one it replaces; its
+    // attributes are copied first, since not every system's ReplaceFileW carries them over. A
+    // target that does not exist yet is simply renamed into place.
     std::error_code ec;
     const bool replacing = fs::is_regular_file(target, ec);
+    if (replacing) {
+        const DWORD attributes = GetFileAttributesW(target.c_str());
+        constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) != 0) {
+            SetFileAttributesW(temporary.c_str(), attributes & kKept);
+        }
+    }
     const bool moved =
         replacing ? ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                  nullptr, nullptr) != 0

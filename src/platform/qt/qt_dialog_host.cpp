@@ -1063,12 +1063,14 @@ void QtDialogHost::InsertTab(int id, int index, std::u16string_view text) {
     if (TabFrame* frame = TabControl(id)) {
         const QSignalBlocker blocker(frame->Bar());
         frame->Bar()->insertTab(index, ToQString(text));
+        frame->FitTabs();
     }
 }
 
 void QtDialogHost::SetTabText(int id, int index, std::u16string_view text) {
     if (TabFrame* frame = TabControl(id)) {
         frame->Bar()->setTabText(index, ToQString(text));
+        frame->FitTabs();
     }
 }
 

@@ -73,8 +73,32 @@ void TabFrame::PlacePage(QWidget* page, QPoint offset) {
     }
 }
 
+void TabFrame::FitTabs() {
+    // The bar's natural width is the sum of its tabs' widths (sizeHint ignores the scroll buttons).
+    QFont tabFont = font();
+    const bool points = tabFont.pointSizeF() > 0;
+    const double full = points ? tabFont.pointSizeF() : tabFont.pixelSize();
+    const double step = points ? 0.25 : 1.0;
+    for (double size = full;; size -= step) {
+        if (points) {
+            tabFont.setPointSizeF(size);
+        } else {
+            tabFont.setPixelSize(static_cast<int>(size));
+        }
+        bar_->setFont(tabFont);
+        if (bar_->sizeHint().width() <= width() || size - step < full * kSmallestTabFont) {
+            break;
+        }
+    }
+    fittedWidth_ = width();
+    bar_->setGeometry(0, 0, width(), BarHeight());
+}
+
 void TabFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (width() != fittedWidth_ && bar_->count() > 0) {
+        FitTabs();
+    }
     bar_->setGeometry(0, 0, width(), BarHeight());
 }
 

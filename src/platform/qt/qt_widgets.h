@@ -57,6 +57,11 @@ class TabFrame final : public QWidget {
     // Places a page at `offset` from the frame's top left corner, but never over the tabs; the frame
     // grows when the page would not fit inside it.
     void PlacePage(QWidget* page, QPoint offset);
+    // Makes every tab fit side by side in the frame's width: when the tabs are wider, their font
+    // steps down from the frame's own, to at most kSmallestTabFont of it. Called after tab texts
+    // change and when the frame is resized.
+    void FitTabs();
+    static constexpr double kSmallestTabFont = 0.7;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -66,6 +71,7 @@ class TabFrame final : public QWidget {
     int BarHeight() const;
 
     QTabBar* bar_;
+    int fittedWidth_ = -1;  // the width the tabs were last fitted to
 };
 
 class UpDownControl final : public QWidget {

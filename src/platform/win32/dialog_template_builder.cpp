@@ -156,8 +156,9 @@ DWORD Win32ControlStyle(const ControlTemplate& c) {
             style |= LBS_NOTIFY | WS_VSCROLL | WS_BORDER;
             break;
         case ControlClass::Tab:
-            // The pages are children of the tab control; it must not paint over them.
-            style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+            // The pages are children of the tab control; it must not paint over them. Tabs that do
+            // not fit side by side go onto further rows rather than behind scroll arrows.
+            style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TCS_MULTILINE;
             break;
         case ControlClass::TimePicker:
             style |= DTS_TIMEFORMAT | DTS_UPDOWN;

@@ -499,6 +499,7 @@ void Win32DialogHost::InsertTab(int id, int index, std::u16string_view text) {
     Quiet quiet(*this);
     SendDlgItemMessageW(window_, id, TCM_INSERTITEMW, static_cast<WPARAM>(index),
                         reinterpret_cast<LPARAM>(&item));
+    FitTabRows(id);
 }
 
 void Win32DialogHost::SetTabText(int id, int index, std::u16string_view text) {
@@ -509,6 +510,42 @@ void Win32DialogHost::SetTabText(int id, int index, std::u16string_view text) {
     Quiet quiet(*this);
     SendDlgItemMessageW(window_, id, TCM_SETITEMW, static_cast<WPARAM>(index),
                         reinterpret_cast<LPARAM>(&item));
+    FitTabRows(id);
+}
+
+int Win32DialogHost::TabRowsExtraHeight(int tabControlId) const {
+    const auto found = tabRowsExtra_.find(tabControlId);
+    return found == tabRowsExtra_.end() ? 0 : found->second;
+}
+
+void Win32DialogHost::FitTabRows(int id) {
+    HWND tab = Item(id);
+    if (tab == nullptr || SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0) <= 0) {
+        return;
+    }
+    const int rows = std::max(1, static_cast<int>(SendMessageW(tab, TCM_GETROWCOUNT, 0, 0)));
+    RECT first{};
+    SendMessageW(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    const int extra = (rows - 1) * static_cast<int>(first.bottom - first.top);
+    const int delta = extra - TabRowsExtraHeight(id);
+    if (delta == 0) {
+        return;
+    }
+    tabRowsExtra_[id] = extra;
+
+    RECT bounds{};
+    GetWindowRect(tab, &bounds);
+    SetWindowPos(tab, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top + delta,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (HWND page = GetWindow(tab, GW_CHILD); page != nullptr; page = GetWindow(page, GW_HWNDNEXT)) {
+        RECT place{};
+        GetWindowRect(page, &place);
+        MapWindowPoints(nullptr, tab, reinterpret_cast<POINT*>(&place), 2);
+        SetWindowPos(page, nullptr, place.left, place.top + delta, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    clientSize_.cy += delta;
+    KeepClientSize();
 }
 
 std::u16string Win32DialogHost::TabText(int id, int index) const {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,10 @@ class Win32DialogHost final : public DialogHost {
     void SetProgressRange(int id, int lowest, int highest) override;
     void SetProgress(int id, int position) override;
 
+    // How far the rows of tabs beyond the first have pushed a tab control's display area down (and
+    // grown the control and the window); a page created inside it goes that much lower.
+    int TabRowsExtraHeight(int tabControlId) const;
+
     // One message of the window, after WM_INITDIALOG. Returns what the dialog procedure returns.
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -117,6 +122,9 @@ class Win32DialogHost final : public DialogHost {
     // Grows or shrinks the window so that its client area keeps the template's size; a menu bar
     // that is attached or whose texts change would otherwise take its height from the client area.
     void KeepClientSize();
+    // A multi-line tab control whose texts need more than one row grows by the extra rows, with the
+    // window, and moves its pages below them, so every tab shows and no page covers one.
+    void FitTabRows(int id);
     HBRUSH BackgroundBrush(std::uint32_t colour);
 
     HWND window_;
@@ -126,7 +134,8 @@ class Win32DialogHost final : public DialogHost {
     HINSTANCE instance_;
     bool topLevel_;
     mutable int quiet_ = 0;
-    SIZE clientSize_{};  // the client area as the template made it
+    SIZE clientSize_{};  // the client area as the template made it, plus the extra tab rows
+    std::map<int, int> tabRowsExtra_;  // tab control id -> the height its extra rows take
     HMENU menu_ = nullptr;
     HBRUSH brush_ = nullptr;
     std::uint32_t brushColour_ = 0;

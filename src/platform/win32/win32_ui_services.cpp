@@ -123,6 +123,13 @@ DialogHost* Win32UiServices::CreateChildDialog(DialogHost& parent, int tabContro
                   << "\n";
         return nullptr;
     }
+    // Below the tab rows that the texts of the current language need beyond the first.
+    if (const int extra = static_cast<Win32DialogHost&>(parent).TabRowsExtraHeight(tabControlId); extra > 0) {
+        RECT place{};
+        GetWindowRect(page, &place);
+        MapWindowPoints(nullptr, tab, reinterpret_cast<POINT*>(&place), 2);
+        SetWindowPos(page, nullptr, place.left, place.top + extra, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return Win32DialogHost::Of(page);
 }
 
