@@ -14,7 +14,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabBar>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -135,6 +137,16 @@ TEST_F(MainWindowTest, StartsWithTenTabsNamedInEnglishBetweenBlanks) {
     // The gateway was found once and no device is held after start-up.
     EXPECT_EQ(discoveryOut.str(), "FIND MY DEVICE USB QUELLIN \n");
     EXPECT_FALSE(link.HasDevice());
+}
+
+// Only the minimise box: the window has a fixed size, so the window manager offers no maximise.
+TEST_F(MainWindowTest, TheWindowCannotGrowAndHasNoMaximiseButton) {
+    QWidget* main = host->Window();
+    EXPECT_TRUE(main->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(main->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(main->minimumSize(), main->size());
+    EXPECT_EQ(main->maximumSize(), main->size());
+    EXPECT_EQ(main->windowHandle()->minimumSize(), main->windowHandle()->maximumSize());
 }
 
 TEST_F(MainWindowTest, MenuShowsTheCatalogueTexts) {
@@ -442,9 +454,11 @@ TEST_F(RunKorvanTest, AGatewayThatCannotBeReachedIsReportedAtStart) {
         questions.clear();
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QPoint centre;
         WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
             title = box->windowTitle();
             icon = box->icon();
+            centre = box->geometry().center();
             questions << box->text();
             box->button(QMessageBox::Ok)->click();
         });
@@ -455,6 +469,11 @@ TEST_F(RunKorvanTest, AGatewayThatCannotBeReachedIsReportedAtStart) {
         ASSERT_EQ(questions.size(), 2);
         EXPECT_EQ(questions[0], Q(c.warning));
         EXPECT_TRUE(mainWindowShown) << "the window opens after the warning";
+        // Centred on the screen, where the main window then appears, not at its corner.
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        EXPECT_LE((centre - screenCentre).manhattanLength(), 4)
+            << "at " << centre.x() << "," << centre.y() << ", screen centre " << screenCentre.x() << ","
+            << screenCentre.y();
     }
 }
 

@@ -2,6 +2,8 @@
 // work posted from other threads.
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <filesystem>
@@ -120,7 +122,7 @@ class TabsInEveryLanguage : public ::testing::TestWithParam<LanguageInfo> {};
 
 TEST_P(TabsInEveryLanguage, EveryTabLiesInsideTheTabControlAndThePageBelowTheTabs) {
     const std::span<const TextEntry> texts = LanguageTexts(GetParam().language);
-    const auto textOf = [&](TextId id) {
+    const auto textOf = [&](TextId id) -> std::u16string_view {
         for (const TextEntry& entry : texts) {
             if (entry.id == id) {
                 return entry.text;

@@ -133,6 +133,8 @@ void QtDialogHost::BuildWindow() {
         if (dialog_.Has(kDialogMinimize)) {
             flags |= Qt::WindowMinimizeButtonHint;
         }
+        // The window cannot grow: never a maximise button, only the minimise box the template asks for.
+        flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint);
         window_->setWindowFlags(flags);
         window_->setSizeGripEnabled(false);
         auto* layout = new QVBoxLayout(window_);
@@ -491,6 +493,9 @@ void QtDialogHost::Initialise() {
     }
     if (window_ != nullptr) {
         window_->adjustSize();
+        // Fixed on the window itself, not only through its layout, so the window manager is told
+        // before the window maps that it cannot be resized or maximised.
+        window_->setFixedSize(window_->size());
         QWidget* parentWindow = window_->parentWidget();
         const QRect area = parentWindow != nullptr ? parentWindow->frameGeometry()
                            : QGuiApplication::primaryScreen() != nullptr

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -247,11 +248,37 @@ QWidget* QtUiServices::ParentWidget(DialogHost* owner) const {
     return host == nullptr || host->Window() == nullptr ? nullptr : host->Window()->window();
 }
 
+namespace {
+
+// A message box over a window that is not shown yet (the start-up warning comes before the main
+// window) would be placed by that window's unset position, at the screen's corner: such a box is
+// centred on the screen instead, where the main window will appear.
+class CentredMessageBox final : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // sizes the box
+        const QWidget* owner = parentWidget();
+        if (owner != nullptr && owner->isVisible()) {
+            return;
+        }
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+};
+
+}  // namespace
+
 MessageAnswer QtUiServices::ShowMessageBox(DialogHost* owner, std::u16string_view text,
                                            std::u16string_view caption, MessageIcon icon,
                                            MessageButtons buttons) {
-    QMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::NoButton,
-                    ParentWidget(owner));
+    CentredMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::NoButton,
+                          ParentWidget(owner));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.setObjectName(QStringLiteral("messageBox"));
