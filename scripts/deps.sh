@@ -11,7 +11,7 @@ want=()
 for g in "${groups[@]}"; do
   case "$g" in
     core) want+=(build-essential cmake ninja-build pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev) ;;
-    qt) want+=(qt6-base-dev fonts-dejavu-core xvfb xauth imagemagick) ;;
+    qt) want+=(qt6-base-dev qt6-translations-l10n shared-mime-info fonts-dejavu-core xvfb xauth imagemagick) ;;  # translations: Qt's own dialog texts
     icon) want+=(imagemagick libmagickcore-6.q16-6-extra) ;;  # SVG reading, to render the icon PNGs
     fuzz) want+=(clang-14 libclang-rt-14-dev) ;;
     package) want+=(dpkg-dev fakeroot file lintian appstream desktop-file-utils) ;;  # the Debian package and its checks

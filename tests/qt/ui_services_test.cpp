@@ -20,6 +20,8 @@
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_ui_services.h"
 #include "qt_test_support.h"
+#include "model/atomic_file.h"
+#include "ui/lang/catalogue.h"
 #include "ui/templates/template_types.h"
 
 namespace korvan {
@@ -208,6 +210,41 @@ TEST_F(UiServicesTest, SaveDialogAsksAboutReplacingTheNameWithItsExtension) {
     EXPECT_TRUE(question.contains(QStringLiteral("gateway.gsm"))) << question.toStdString();
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(*saved, std::filesystem::path(existing.toStdString()));
+}
+
+// Qt's own button texts follow the tool's language, and switch back with it.
+TEST_F(UiServicesTest, MessageBoxButtonsSpeakTheToolsLanguage) {
+    struct English : SystemLanguageProvider {
+        std::uint16_t LangId() const override { return 0x0409; }
+    } system;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path setting = folder.filePath(QStringLiteral("korvan.ini")).toStdString();
+    const auto buttonsIn = [&](Language language) {
+        ASSERT_EQ(WriteFileAtomically(setting, SettingFileBytes(language)), AtomicWriteResult::kOk);
+        ChooseLanguage(system, SettingFileAtPath(setting));
+    };
+    struct Case {
+        Language language;
+        QString yes;
+        QString no;
+    };
+    const Case cases[] = {{Language::Polish, QStringLiteral("&Tak"), QStringLiteral("&Nie")},
+                          {Language::Spanish, QStringLiteral("&S\u00ed"), QStringLiteral("&No")},
+                          {Language::English, QStringLiteral("&Yes"), QStringLiteral("&No")}};
+    for (const Case& c : cases) {
+        buttonsIn(c.language);
+        QString yes;
+        QString no;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            box->button(QMessageBox::No)->click();
+        });
+        services.ShowMessageBox(owner, u"?", u"caption", MessageIcon::Question, MessageButtons::YesNoDefaultNo);
+        EXPECT_EQ(yes, c.yes) << static_cast<int>(c.language);
+        EXPECT_EQ(no, c.no) << static_cast<int>(c.language);
+    }
 }
 
 TEST_F(UiServicesTest, OpenDialogWantsAnExistingFile) {

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -16,6 +17,7 @@
 
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_widgets.h"
+#include "ui/lang/catalogue.h"
 
 namespace korvan {
 
@@ -274,9 +276,42 @@ class CentredMessageBox final : public QMessageBox {
 
 }  // namespace
 
+void QtUiServices::FollowCatalogueLanguage() {
+    const Language language = Catalogue().CurrentLanguage();
+    if (static_cast<int>(language) == translatedLanguage_) {
+        return;
+    }
+    translatedLanguage_ = static_cast<int>(language);
+    if (qtTranslator_ != nullptr) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+        qtTranslator_.reset();
+    }
+    const char* code = nullptr;
+    switch (language) {
+        case Language::English: code = nullptr; break;  // Qt's own texts are English
+        case Language::Czech: code = "cs"; break;
+        case Language::Slovak: code = "sk"; break;
+        case Language::Polish: code = "pl"; break;
+        case Language::Romanian: code = "ro"; break;
+        case Language::Russian: code = "ru"; break;
+        case Language::Hungarian: code = "hu"; break;
+        case Language::Spanish: code = "es"; break;
+    }
+    if (code == nullptr) {
+        return;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_") + QLatin1String(code),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        qtTranslator_ = std::move(translator);
+    }
+}
+
 MessageAnswer QtUiServices::ShowMessageBox(DialogHost* owner, std::u16string_view text,
                                            std::u16string_view caption, MessageIcon icon,
                                            MessageButtons buttons) {
+    FollowCatalogueLanguage();
     CentredMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::NoButton,
                           ParentWidget(owner));
     box.setTextFormat(Qt::PlainText);
@@ -355,6 +390,7 @@ void QtUiServices::DropPostedTasks() {
 
 std::optional<std::filesystem::path> QtUiServices::ChooseFile(DialogHost* owner,
                                                               const FileDialogOptions& options, bool save) {
+    FollowCatalogueLanguage();
     QFileDialog dialog(ParentWidget(owner));
     dialog.setObjectName(save ? QStringLiteral("saveFileDialog") : QStringLiteral("openFileDialog"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTranslator>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -68,6 +69,11 @@ class QtUiServices final : public UiServices {
     // it is open.
     QtDialogHost* MainWindow() const;
 
+    // Qt's own texts (message box buttons, the file dialogs) in the tool's current language: Qt's
+    // translation of that language is loaded, and replaced when the language has changed. Called
+    // before each message box and file dialog; a language Qt has no translation for keeps English.
+    void FollowCatalogueLanguage();
+
   private:
     struct Entry {
         std::unique_ptr<QtDialogHost> host;
@@ -93,6 +99,8 @@ class QtUiServices final : public UiServices {
     std::mutex postedMutex_;
     std::deque<std::function<void()>> postedTasks_;  // guarded by postedMutex_
     bool runningPostedTasks_ = false;                // user-interface thread only
+    std::unique_ptr<QTranslator> qtTranslator_;      // installed while it holds a translation
+    int translatedLanguage_ = -1;                    // the Language it was loaded for; -1: none yet
 };
 
 }  // namespace korvan
