@@ -26,10 +26,11 @@ done
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<'MSG'
 run.sh: the tool needs a display, and none was found (DISPLAY and WAYLAND_DISPLAY are not set).
-Start it from a terminal of a desktop session, or on a machine without one under a virtual
-X display (Xvfb, installed by scripts/deps.sh):
+Start it from a terminal of a desktop session (or over ssh -X). Without a desktop, a window could
+be neither seen nor closed; render the main window to pictures instead (no display needed, ends
+by itself):
 
-    bash scripts/deps.sh qt && xvfb-run -a bash scripts/run.sh --simulator
+    bash scripts/screenshots.sh en pl      # PNGs in docs/screenshots
 MSG
   exit 1
 fi
