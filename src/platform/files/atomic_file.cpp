@@ -36,11 +36,16 @@ fs::path ResolveLinks(fs::path path) {
     return path;
 }
 
-// A name beside the target that no other save uses at the same time.
-fs::path TemporaryNameFor(const fs::path& target) {
+// How often a new temporary name is tried when the one before already exists (left by a save
+// that was killed, or taken by another process's save at the same moment).
+constexpr int kNameAttempts = 100;
+
+// A name beside the target for one attempt. The process id keeps forked processes, which share
+// the generator's state, apart; the number keeps attempts apart.
+fs::path TemporaryNameFor(const fs::path& target, unsigned long processId) {
     static std::mt19937_64 rng{std::random_device{}()};
     fs::path temporary = target;
-    temporary += ".tmp" + std::to_string(rng() % 1000000000ull);
+    temporary += ".tmp" + std::to_string(processId) + "-" + std::to_string(rng() % 1000000000ull);
     return temporary;
 }
 
@@ -63,9 +68,16 @@ void RemoveQuietly(const fs::path& path) {
 AtomicWriteResult WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
                                       const FileWriteFn& write) {
     const fs::path target = ResolveLinks(path);
-    const fs::path temporary = TemporaryNameFor(target);
-    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    fs::path temporary;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < kNameAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = TemporaryNameFor(target, GetCurrentProcessId());
+        handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
     if (handle == INVALID_HANDLE_VALUE) {
         return AtomicWriteResult::kCannotCreate;
     }
@@ -131,11 +143,18 @@ bool SyncFolder(const fs::path& folder) {
 AtomicWriteResult WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
                                       const FileWriteFn& write) {
     const fs::path target = ResolveLinks(path);
-    const fs::path temporary = TemporaryNameFor(target);
     struct stat earlier {};
     const bool replacing = ::stat(target.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode);
 
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fs::path temporary;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < kNameAttempts && descriptor < 0; ++attempt) {
+        temporary = TemporaryNameFor(target, static_cast<unsigned long>(::getpid()));
+        descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) {
+            break;
+        }
+    }
     if (descriptor < 0) {
         return AtomicWriteResult::kCannotCreate;
     }
