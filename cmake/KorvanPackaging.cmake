@@ -49,15 +49,6 @@ set(KORVAN_METAINFO ${CMAKE_BINARY_DIR}/packaging/example.korvan.Korvan.metainfo
 configure_file(${KORVAN_LINUX_RESOURCES}/korvan.metainfo.xml.in ${KORVAN_METAINFO} @ONLY)
 install(FILES ${KORVAN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The shared MIME database entry for .gsm files, where the source tree has one.
-file(GLOB korvan_xml_files ${KORVAN_LINUX_RESOURCES}/*.xml)
-foreach(xml IN LISTS korvan_xml_files)
-  file(STRINGS ${xml} mime_root REGEX "<mime-info")
-  if(mime_root)
-    install(FILES ${xml} DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-  endif()
-endforeach()
-
 # The manual page, compressed as Debian wants it.
 execute_process(COMMAND gzip -9nc ${KORVAN_LINUX_RESOURCES}/korvan.1
                 OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/korvan.1.gz)
