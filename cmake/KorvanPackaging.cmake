@@ -90,6 +90,9 @@ files, upgrades the gateway's firmware and runs its service functions, in
 eight languages. A udev rule lets the user at the seat open the gateway.")
 # Dependencies come from the shared libraries the executables need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own texts (buttons of message boxes, file dialogs) in the tool's language are a data package,
+# which no library names; without it those texts stay English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KORVAN_LINUX_RESOURCES}/debian/postinst
                                        ${KORVAN_LINUX_RESOURCES}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
