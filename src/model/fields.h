@@ -78,6 +78,9 @@ class TextRef {
     }
     // "Entered" looks at the first byte only.
     bool Entered() const { return p_[0] != 0; }
+    // All W bytes of the field, terminator and the bytes after it included, for code that keeps a
+    // field byte for byte (the JSON export and import of the command-line tool).
+    B* Bytes() const { return p_; }
 
     // Keeps at most W - 1 characters and writes the terminator; the bytes after the terminator
     // keep what they held (they carry no meaning and are not cleared).

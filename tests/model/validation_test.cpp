@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/defaults.h"
 #include "model/records.h"
@@ -148,6 +149,37 @@ TEST(ValidateImage, FirstFailureWins) {
                   Relay(i, 1).ringAction().Set(kFunctionOn);
               }),
               Rule::RelayRingPriority);
+}
+
+TEST(FindValidationProblems, FirstProblemIsTheRuleValidateImageReports) {
+    for (const Case& c : kCases) {
+        ConfigImage img;
+        ResetToDefaults(img);
+        c.edit(img);
+        const auto problems = FindValidationProblems(img);
+        const std::optional<Rule> first =
+            problems.empty() ? std::nullopt : std::optional<Rule>(problems.front().rule);
+        EXPECT_EQ(first, ValidateImage(img)) << c.name;
+    }
+}
+
+TEST(FindValidationProblems, ListsEveryFailureWithItsRecords) {
+    ConfigImage img;
+    ResetToDefaults(img);
+    Incoming(img, 2, "420111"), Incoming(img, 16, "420111"), Outgoing(img, 4, "420111");
+    Relay(img, 1).ringAction().Set(kFunctionOn);
+    Relay(img, 1).smsOn().Set("ON");
+    auto in = WiredInput(img, 3);
+    in.reactTo().Set(kReactClosed), in.action().Set(kActionSms);  // no target and no text
+    StatusReport(img, 4).inputMask().Set(1);
+
+    const std::vector<ValidationProblem> expected = {
+        {Rule::DuplicateIncoming, 2, 16},       {Rule::DuplicateIncomingOutgoing, 2, 4},
+        {Rule::DuplicateIncomingOutgoing, 16, 4}, {Rule::RelayRingPriority, 1, -1},
+        {Rule::RelaySmsPriority, 1, -1},        {Rule::InputTarget, 3, -1},
+        {Rule::InputSms, 3, -1},                {Rule::SampleQuestion, 4, -1},
+    };
+    EXPECT_EQ(FindValidationProblems(img), expected);
 }
 
 TEST(ValidateImage, NeverChangesTheImage) {
