@@ -1,0 +1,259 @@
+#include "cli/cli_app.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <sstream>
+#include <utility>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_files.h"
+#include "cli/device_commands.h"
+#include "cli/image_json.h"
+#include "cli/image_report.h"
+#include "model/defaults.h"
+#include "model/validation.h"
+#include "ui/lang/catalogue.h"
+#include "ui/messages.h"
+
+namespace korvan::cli {
+
+namespace {
+
+// The language codes --lang takes, as in the names of locales.
+const std::pair<const char*, Language> kLanguageCodes[] = {
+    {"en", Language::English}, {"cs", Language::Czech},    {"sk", Language::Slovak},
+    {"pl", Language::Polish},  {"ro", Language::Romanian}, {"ru", Language::Russian},
+    {"hu", Language::Hungarian}, {"es", Language::Spanish},
+};
+
+const char* const kFooter = R"(Exit status:
+  0  success (validate: no problem; diff: the configurations are equal)
+  1  validate: problems found; diff: the configurations differ; write: the image fails validation
+  2  the command line is wrong
+  3  an input file cannot be read or is not a configuration
+  4  an output file cannot be written
+  5  no gateway found
+  6  the gateway refused the password, or no password could be asked for
+  7  the conversation with the gateway failed
+  8  the gateway's firmware is not compatible with the command
+  9  write --verify: the gateway holds other bytes than were sent
+
+Files: FILE.gsm is the gateway's configuration image (12288 bytes; older 8192-byte files are read
+with the rest zero); a name ending in .json holds the JSON form (docs/json-format.md); "-" reads the
+JSON form from standard input.
+Environment: KORVAN_SIMULATOR=OPTIONS works like --simulator=OPTIONS.
+"korvan-cli COMMAND --help" describes each command.)";
+
+struct FileArgs {
+    std::string file;
+    std::string second;
+    std::string output;
+    std::string section;
+    bool allBytes = false;
+};
+
+void UseLanguage(const std::string& code) {
+    if (code.empty()) {
+        // As the window chooses it: korvan.ini in the current folder, else the user's language.
+        ChooseLanguage();
+        return;
+    }
+    for (const auto& [name, language] : kLanguageCodes) {
+        if (code == name) {
+            Catalogue().Reset();
+            Catalogue().Fill(language);
+            return;
+        }
+    }
+}
+
+int Validate(const FileArgs& a, CliEnvironment& env) {
+    ConfigImage image;
+    if (auto e = LoadImageFile(a.file, env.in, image)) {
+        return Fail(env, kExitInput, *e);
+    }
+    const auto problems = FindValidationProblems(image);
+    for (const ValidationProblem& p : problems) {
+        env.out << ProblemLocation(p) << ": " << CatalogueLine(ValidationMessage(p.rule)) << '\n';
+    }
+    return problems.empty() ? kExitOk : kExitNegative;
+}
+
+int Show(const FileArgs& a, CliEnvironment& env) {
+    std::optional<Section> only;
+    if (!a.section.empty()) {
+        only = SectionByKey(a.section);
+        if (!only) {
+            std::string names;
+            for (const SectionName& s : kSectionNames) {
+                names += (names.empty() ? "" : ", ") + std::string(s.key);
+            }
+            return Fail(env, kExitUsage, "no section \"" + a.section + "\" (sections: " + names + ")");
+        }
+    }
+    ConfigImage image;
+    if (auto e = LoadImageFile(a.file, env.in, image)) {
+        return Fail(env, kExitInput, *e);
+    }
+    env.out << ShowImage(image, only);
+    return kExitOk;
+}
+
+int Export(const FileArgs& a, CliEnvironment& env) {
+    ConfigImage image;
+    if (auto e = LoadImageFile(a.file, env.in, image)) {
+        return Fail(env, kExitInput, *e);
+    }
+    const std::string text = ExportImageText(image);
+    if (a.output.empty() || a.output == "-") {
+        env.out << text;
+        return kExitOk;
+    }
+    if (auto e = SaveTextFile(a.output, text)) {
+        return Fail(env, kExitOutput, *e);
+    }
+    return kExitOk;
+}
+
+int Import(const FileArgs& a, CliEnvironment& env) {
+    ConfigImage image;
+    if (auto e = LoadJsonFile(a.file, env.in, image)) {
+        return Fail(env, kExitInput, *e);
+    }
+    if (auto e = SaveImageFile(a.output, image)) {
+        return Fail(env, kExitOutput, *e);
+    }
+    return kExitOk;
+}
+
+int New(const FileArgs& a, CliEnvironment& env) {
+    ConfigImage image;
+    ResetToDefaults(image);
+    if (auto e = IsJsonPath(a.output) && a.output != "-" ? SaveTextFile(a.output, ExportImageText(image))
+                                                         : SaveImageFile(a.output, image)) {
+        return Fail(env, kExitOutput, *e);
+    }
+    return kExitOk;
+}
+
+int Diff(const FileArgs& a, CliEnvironment& env) {
+    if (a.file == "-" && a.second == "-") {
+        return Fail(env, kExitUsage, "only one of the two configurations can come from standard input");
+    }
+    ConfigImage first, second;
+    if (auto e = LoadImageFile(a.file, env.in, first)) {
+        return Fail(env, kExitInput, *e);
+    }
+    if (auto e = LoadImageFile(a.second, env.in, second)) {
+        return Fail(env, kExitInput, *e);
+    }
+    const auto lines = DiffImages(first, second, a.allBytes);
+    for (const std::string& line : lines) {
+        env.out << line << '\n';
+    }
+    return lines.empty() ? kExitOk : kExitNegative;
+}
+
+// One line for a command-line error; the help is one --help away.
+std::string FailureLine(const CLI::App* app, const CLI::Error& e) {
+    std::string command = kProgramName;
+    if (app != nullptr && app->get_parent() != nullptr) {
+        command += " " + app->get_name();
+    }
+    return std::string(kProgramName) + ": " + e.what() + " (see \"" + command + " --help\")\n";
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
+    CLI::App app{"Command line of the Korvan configuration tool: check, list, convert and compare "
+                 "configuration files, and read, write and look after the gateway.",
+                 kProgramName};
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.failure_message(FailureLine);
+    app.footer(kFooter);
+
+    std::string lang;
+    std::vector<std::string> codes;
+    for (const auto& entry : kLanguageCodes) {
+        codes.emplace_back(entry.first);
+    }
+    app.add_option("--lang", lang,
+                   "Language of the messages: en, cs, sk, pl, ro, ru, hu or es (default: as the window "
+                   "chooses, from korvan.ini or the user's language)")
+        ->check(CLI::IsMember(codes));
+
+    FileArgs fa;
+    CLI::App* validate = app.add_subcommand(
+        "validate", "Check a configuration as the window does before saving or writing; prints each problem "
+                    "with the fields it is about. Exit status 0 without problems, 1 with.");
+    validate->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
+
+    CLI::App* show = app.add_subcommand("show", "List every field of a configuration by name, by section and record.");
+    show->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
+    show->add_option("section", fa.section,
+                     "Only this section: incomingNumbers, outgoingNumbers, relayOutputs, wiredInputs, "
+                     "rfOutputs, rfInputs, serviceSettings, links, statusReports, zones or tavrelActions");
+
+    CLI::App* exporter = app.add_subcommand(
+        "export", "Write a configuration in JSON form (docs/json-format.md), on standard output or into a file.");
+    exporter->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
+    exporter->add_option("-o,--output", fa.output, "JSON file to write (replaced atomically)");
+
+    CLI::App* importer = app.add_subcommand(
+        "import", "Turn the JSON form back into a .gsm file; every field is checked and an error names its path.");
+    importer->add_option("file", fa.file, "JSON file, or - for standard input")->required();
+    importer->add_option("-o,--output", fa.output, ".gsm file to write (replaced atomically)")->required();
+
+    CLI::App* fresh = app.add_subcommand("new", "Write a new configuration with the defaults, as File > New makes it.");
+    fresh->add_option("-o,--output", fa.output, "File to write: .gsm, or .json for the JSON form (replaced atomically)")
+        ->required();
+
+    CLI::App* diff = app.add_subcommand(
+        "diff", "List the fields in which two configurations differ, one line each: path: first -> second. "
+                "Exit status 0 when they are equal, 1 when they differ.");
+    diff->add_option("first", fa.file, "Configuration (.gsm or .json)")->required();
+    diff->add_option("second", fa.second, "Configuration (.gsm or .json)")->required();
+    diff->add_flag("--all-bytes", fa.allBytes,
+                   "Also compare the bytes behind each text's terminator, which carry no meaning (what is left "
+                   "of a longer earlier text); then only identical images compare equal");
+
+    DeviceCommands device(app);
+
+    std::vector<const char*> argv{kProgramName};
+    for (const std::string& a : args) {
+        argv.push_back(a.c_str());
+    }
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e, env.out, env.err);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+
+    UseLanguage(lang);
+    if (validate->parsed()) {
+        return Validate(fa, env);
+    }
+    if (show->parsed()) {
+        return Show(fa, env);
+    }
+    if (exporter->parsed()) {
+        return Export(fa, env);
+    }
+    if (importer->parsed()) {
+        return Import(fa, env);
+    }
+    if (fresh->parsed()) {
+        return New(fa, env);
+    }
+    if (diff->parsed()) {
+        return Diff(fa, env);
+    }
+    return device.Run(env);
+}
+
+}  // namespace korvan::cli

@@ -1,0 +1,637 @@
+#include "cli/device_commands.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_files.h"
+#include "cli/image_json.h"
+#include "cli/image_report.h"
+#include "link/discovery.h"
+#include "model/validation.h"
+#include "ops/configuration_transfer.h"
+#include "ops/diagnostics.h"
+#include "ops/firmware.h"
+#include "ops/password.h"
+#include "ops/version.h"
+#include "sim/simulator_environment.h"
+#include "ui/lang/catalogue.h"
+#include "ui/messages.h"
+
+namespace korvan::cli {
+
+namespace {
+
+// Remembers that a worker thread saw a transfer refused; the failing operation reports it.
+class FailureFlag : public LinkMessageSink {
+  public:
+    void ShowLinkMessage(LinkMessage) override { failed_.store(true); }
+    bool Failed() const { return failed_.load(); }
+
+  private:
+    std::atomic<bool> failed_{false};
+};
+
+// A password held in memory: overwritten before it is released.
+struct Secret {
+    std::string text;
+    Secret() { text.reserve(256); }  // room enough that reading it never moves it
+    ~Secret() { WipeSecret(text); }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+};
+
+// UTF-8 as typed to the UTF-16 the operations take (each character's low byte is what is sent).
+std::u16string Utf16FromUtf8(const std::string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::uint32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
+            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu), len = 2;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < text.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(text[i + 2]) & 0x3Fu),
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0 && i + 3 < text.size()) {
+            cp = 0xFFFD, len = 4;  // beyond the 8-bit password characters in any case
+        }
+        out.push_back(static_cast<char16_t>(cp));
+        i += len;
+    }
+    return out;
+}
+
+// The password from the first line of a file ("-": standard input) or from a prompt without echo.
+// Returns a status other than kExitOk after writing why there is none.
+int ObtainPassword(CliEnvironment& env, const std::string& file, const std::string& prompt, Secret& out) {
+    if (!file.empty()) {
+        if (file == "-") {
+            std::getline(env.in, out.text);
+        } else {
+            std::ifstream in{std::filesystem::path(file), std::ios::binary};
+            if (!in) {
+                return Fail(env, kExitInput, file + ": cannot be opened for reading");
+            }
+            std::getline(in, out.text);
+        }
+        if (!out.text.empty() && out.text.back() == '\r') {
+            out.text.pop_back();
+        }
+        return kExitOk;
+    }
+    std::optional<std::string> typed = env.askPassword ? env.askPassword(prompt) : std::nullopt;
+    if (!typed) {
+        return Fail(env, kExitPassword, "no terminal to ask for the password on; give it with --password-file FILE");
+    }
+    out.text.assign(*typed);
+    WipeSecret(*typed);
+    return kExitOk;
+}
+
+// The gateway for one command: the link, its worker threads and the enumerator that finds it.
+class DeviceSession {
+  public:
+    DeviceSession(CliEnvironment& env, std::unique_ptr<HidEnumerator> enumerator)
+        : env_(env), enumerator_(std::move(enumerator)), link_(&flag_, env.timeouts) {
+        link_.Start();
+    }
+    ~DeviceSession() {
+        WipePasswordField(link_);
+        link_.Stop();
+    }
+
+    // As every device command begins: a fresh handle to the gateway, and for configuration
+    // transfer the one compatible firmware.
+    int Open(bool needsCompatibleVersion) {
+        std::ostringstream discovery;  // the discovery's own lines are not the command's output
+        const ReopenResult found = ReopenGateway(link_, *enumerator_, {&discovery, &discovery});
+        if (!found.found) {
+            return Fail(env_, kExitNotConnected, CatalogueLine(found.accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
+        }
+        if (needsCompatibleVersion && link_.DeviceVersion() != kCompatibleDeviceVersion) {
+            return Fail(env_, kExitIncompatible,
+                        CatalogueLine(MSG_VERSION_INCOMPATIBLE) + " (version " + std::to_string(link_.DeviceVersion()) +
+                            ", this command needs " + std::to_string(kCompatibleDeviceVersion) + ")");
+        }
+        return kExitOk;
+    }
+
+    // Puts the password into every report that follows and forgets the typed copy.
+    void GivePassword(Secret& password) {
+        std::u16string wide = Utf16FromUtf8(password.text);
+        SetPasswordField(link_, wide);
+        WipeSecret(wide);
+        WipeSecret(password.text);
+        link_.SetSessionAuthorized(true);
+    }
+
+    // The failure line of an operation: the link's own word when a transfer was refused.
+    int Failed(int status, TextId message, const std::string& detail) {
+        return Fail(env_, status,
+                    CatalogueLine(flag_.Failed() ? MSG_COMM_FAILED : message) + (detail.empty() ? "" : " (" + detail + ")"));
+    }
+
+    ReportLink& Link() { return link_; }
+    HidEnumerator& Enumerator() { return *enumerator_; }
+
+  private:
+    CliEnvironment& env_;
+    std::unique_ptr<HidEnumerator> enumerator_;
+    FailureFlag flag_;
+    ReportLink link_;
+};
+
+// The gateway the command talks to: --simulator wins over KORVAN_SIMULATOR, which wins over USB.
+int ChooseGateway(CliEnvironment& env, const std::string& simulatorOption, std::unique_ptr<HidEnumerator>& out) {
+    const bool fromOption = !simulatorOption.empty();
+    // A bare --simulator arrives as "true": the simulator with its defaults.
+    const std::string option = simulatorOption == "true" ? "1" : simulatorOption;
+    const SimulatorSetting setting = ParseSimulatorSetting(fromOption ? option.c_str() : env.simulatorVariable);
+    if (!setting.error.empty()) {
+        return Fail(env, kExitUsage, std::string(fromOption ? "--simulator" : kSimulatorVariable) + ": " + setting.error);
+    }
+    if (setting.enabled) {
+        out = GatewaySimulator::MakeEnumerator(env.makeSimulator(setting.options));
+    } else if (env.usbEnumerator) {
+        out = env.usbEnumerator();
+    }
+    if (!out) {
+        return Fail(env, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
+    }
+    return kExitOk;
+}
+
+std::string ReadDetail(const ReadResult& r) {
+    switch (r.outcome) {
+        case ReadOutcome::kNotSent:
+            return "the request was not taken";
+        case ReadOutcome::kNoAnswer:
+            return "no answer for packet " + std::to_string(r.expectedIndex);
+        case ReadOutcome::kWrongAnswer:
+            return "unexpected answer while waiting for packet " + std::to_string(r.expectedIndex);
+        case ReadOutcome::kStopped:
+            return "stopped";
+        case ReadOutcome::kRead:
+        case ReadOutcome::kWrongPassword:
+            break;
+    }
+    return {};
+}
+
+std::string WriteDetail(const WriteResult& r) {
+    switch (r.outcome) {
+        case WriteOutcome::kNotSent:
+            return "packet " + std::to_string(r.packet) + " was not taken";
+        case WriteOutcome::kNoAnswer:
+            return "no answer to the first packet";
+        case WriteOutcome::kBadAcknowledgement:
+            return "acknowledgement " + std::to_string(r.acknowledgement) + " missing or wrong";
+        case WriteOutcome::kStopped:
+            return "stopped";
+        case WriteOutcome::kWritten:
+        case WriteOutcome::kWrongPassword:
+            break;
+    }
+    return {};
+}
+
+// Reads the gateway's image; kExitOk, or the status after the failure line.
+int ReadImage(DeviceSession& session, ConfigImage& image) {
+    const ReadResult r = [&] {
+        LinkOperation operation(session.Link());
+        return ReadConfiguration(session.Link(), image);
+    }();
+    if (r.outcome == ReadOutcome::kRead) {
+        return kExitOk;
+    }
+    if (r.outcome == ReadOutcome::kWrongPassword) {
+        return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+    }
+    return session.Failed(kExitDevice, MSG_DEVICE_READ_FAILED, ReadDetail(r));
+}
+
+// A label of the catalogue followed by a value: "Firmware version: 1.08".
+std::string Labelled(TextId label, const std::string& value) {
+    std::string text = CatalogueLine(label);
+    if (!text.empty() && text.back() != ':') {
+        text += ':';
+    }
+    return text + " " + value;
+}
+
+void PrintDiagnostics(std::ostream& out, const korvan::Diagnostics& d) {
+    const TextId checks[kDiagnosticsChecks] = {DIAG_BACKUP_BATTERY, DIAG_RF_MODULE_INIT, DIAG_GSM_MODULE_CHECK,
+                                               DIAG_PIN_STATUS,     DIAG_GSM_MODULE_INIT, DIAG_SMS_AFTER_POWER};
+    for (std::size_t i = 0; i < kDiagnosticsChecks; ++i) {
+        out << Labelled(checks[i], d.checks[i] ? "OK" : "----") << '\n';
+    }
+    out << Labelled(DIAG_SIM_LOCATIONS, d.simLocations ? std::to_string(*d.simLocations) : "----") << '\n';
+    out << Labelled(DIAG_GSM_SIGNAL, d.signalPercent ? std::to_string(*d.signalPercent) + "%" : "----") << '\n';
+    out << "IMEI: " << Utf8FromUtf16(ImeiText(d.imei)).substr(d.imei.empty() ? 0 : 1) << '\n';
+}
+
+std::string FirmwareFileProblem(FirmwareFileOutcome outcome) {
+    switch (outcome) {
+        case FirmwareFileOutcome::kCannotOpen:
+            return "cannot be opened";
+        case FirmwareFileOutcome::kTooShort:
+            return "shorter than the 34-byte header";
+        case FirmwareFileOutcome::kEmptyImage:
+            return "holds a header and no image";
+        case FirmwareFileOutcome::kTooLarge:
+            return "larger than any firmware (at most 255 blocks of 4096 bytes)";
+        case FirmwareFileOutcome::kReadFailed:
+            return "could not be read in full";
+        case FirmwareFileOutcome::kOutOfMemory:
+            return "too large for the memory";
+        case FirmwareFileOutcome::kRead:
+            break;
+    }
+    return {};
+}
+
+// Shows how far an upload has come: a bar redrawn in place on a terminal, a line per tenth otherwise.
+class ProgressView {
+  public:
+    ProgressView(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+    void Show(int percent) {
+        if (terminal_) {
+            constexpr int kWidth = 40;
+            const int filled = percent * kWidth / 100;
+            err_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+                 << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << percent << "%" << std::flush;
+        } else if (percent / 10 > shown_ / 10 || shown_ < 0) {
+            err_ << "Firmware upload: " << percent << "%\n" << std::flush;
+        } else {
+            return;
+        }
+        shown_ = percent;
+    }
+    void End() {
+        if (terminal_ && shown_ >= 0) {
+            err_ << '\n';
+        }
+    }
+
+  private:
+    std::ostream& err_;
+    const bool terminal_;
+    int shown_ = -1;
+};
+
+}  // namespace
+
+DeviceCommands::DeviceCommands(CLI::App& app) {
+    app.add_flag("--simulator", simulator_,
+                 "Talk to the built-in simulated gateway instead of USB; OPTIONS as for KORVAN_SIMULATOR "
+                 "(--simulator=password=1234,image=site.gsm)")
+        ->type_name("[=OPTIONS]");
+    app.add_option("--password-file", passwordFile_,
+                   "Read the gateway's password from the first line of this file (- for standard input) "
+                   "instead of asking for it");
+
+    read_ = app.add_subcommand("read", "Read the configuration from the gateway into a file.");
+    read_->add_option("-o,--output", output_,
+                      "File to write: .gsm, or .json for the JSON form, or - for JSON on standard output "
+                      "(replaced atomically)")
+        ->required();
+
+    write_ = app.add_subcommand(
+        "write", "Write a configuration to the gateway. It is validated first, as the window does; a failing "
+                 "rule stops the command with status 1.");
+    write_->add_option("file", file_, "Configuration (.gsm or .json)")->required();
+    write_->add_flag("--verify", verify_,
+                     "Read the configuration back afterwards and compare it with what was sent (status 9 when "
+                     "they differ)");
+
+    password_ = app.add_subcommand(
+        "password", "Change the gateway's password. Asks for the current password, then twice for the new one.");
+    password_->add_option("--new-password-file", newPasswordFile_,
+                          "Read the new password from the first line of this file instead of asking for it");
+
+    version_ = app.add_subcommand("version", "Show this tool's version and the gateway's firmware version and name.");
+
+    diagnostics_ = app.add_subcommand(
+        "diagnostics", "Show the gateway's self-test: its six checks, the SIM's memory locations, the GSM signal and "
+                       "the IMEI.");
+    diagnostics_->add_flag("--watch", watch_,
+                           "Ask again every second until interrupted (Ctrl+C); an unplugged gateway is reported and "
+                           "found again when it returns");
+
+    firmware_ = app.add_subcommand(
+        "firmware", "Upgrade the gateway's firmware from a .bin file, with a progress bar on a terminal (plain "
+                    "lines otherwise).");
+    firmware_->add_option("file", file_, "Firmware file (.bin)")->required();
+}
+
+int DeviceCommands::Run(CliEnvironment& env) {
+    if (read_->parsed()) {
+        return Read(env);
+    }
+    if (write_->parsed()) {
+        return Write(env);
+    }
+    if (password_->parsed()) {
+        return Password(env);
+    }
+    if (version_->parsed()) {
+        return Version(env);
+    }
+    if (diagnostics_->parsed()) {
+        return Diagnostics(env);
+    }
+    if (firmware_->parsed()) {
+        return Firmware(env);
+    }
+    return Fail(env, kExitUsage, "no command given (see \"korvan-cli --help\")");
+}
+
+int DeviceCommands::Read(CliEnvironment& env) {
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    if (int s = session.Open(true); s != kExitOk) {
+        return s;
+    }
+    Secret password;
+    if (int s = ObtainPassword(env, passwordFile_, "Password: ", password); s != kExitOk) {
+        return s;
+    }
+    session.GivePassword(password);
+    ConfigImage image;
+    if (int s = ReadImage(session, image); s != kExitOk) {
+        return s;
+    }
+    if (output_ == "-") {
+        env.out << ExportImageText(image);
+        return kExitOk;
+    }
+    if (auto e = IsJsonPath(output_) ? SaveTextFile(output_, ExportImageText(image)) : SaveImageFile(output_, image)) {
+        return Fail(env, kExitOutput, *e);
+    }
+    env.out << CatalogueLine(MSG_DEVICE_READ_DONE) << '\n';
+    return kExitOk;
+}
+
+int DeviceCommands::Write(CliEnvironment& env) {
+    ConfigImage image;
+    if (auto e = LoadImageFile(file_, env.in, image)) {
+        return Fail(env, kExitInput, *e);
+    }
+    const auto problems = FindValidationProblems(image);
+    if (!problems.empty()) {
+        return Fail(env, kExitNegative,
+                    file_ + ": " + ProblemLocation(problems.front()) + ": " +
+                        CatalogueLine(ValidationMessage(problems.front().rule)) +
+                        (problems.size() > 1 ? " (\"korvan-cli validate\" lists all " + std::to_string(problems.size()) +
+                                                   " problems)"
+                                             : ""));
+    }
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    if (int s = session.Open(true); s != kExitOk) {
+        return s;
+    }
+    Secret password;
+    if (int s = ObtainPassword(env, passwordFile_, "Password: ", password); s != kExitOk) {
+        return s;
+    }
+    session.GivePassword(password);
+    const WriteResult w = [&] {
+        LinkOperation operation(session.Link());
+        return WriteConfiguration(session.Link(), image);
+    }();
+    if (w.outcome == WriteOutcome::kWrongPassword) {
+        return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+    }
+    if (w.outcome != WriteOutcome::kWritten) {
+        return session.Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(w));
+    }
+    env.out << CatalogueLine(MSG_DEVICE_WRITE_DONE) << '\n';
+    if (!verify_) {
+        return kExitOk;
+    }
+    ConfigImage back;
+    if (int s = ReadImage(session, back); s != kExitOk) {
+        return s;
+    }
+    if (back != image) {
+        const auto differences = DiffImages(image, back);
+        return Fail(env, kExitVerify,
+                    "verify: the gateway holds other values than were sent (" + std::to_string(differences.size()) +
+                        " differences; first: " + differences.front() + ")");
+    }
+    env.out << "Verified: the gateway holds the " << kImageSize << " bytes that were sent\n";
+    return kExitOk;
+}
+
+int DeviceCommands::Password(CliEnvironment& env) {
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    if (int s = session.Open(false); s != kExitOk) {
+        return s;
+    }
+    Secret old, fresh, confirmation;
+    if (int s = ObtainPassword(env, passwordFile_, "Current password: ", old); s != kExitOk) {
+        return s;
+    }
+    if (int s = ObtainPassword(env, newPasswordFile_, "New password: ", fresh); s != kExitOk) {
+        return s;
+    }
+    if (newPasswordFile_.empty()) {
+        if (int s = ObtainPassword(env, {}, "Repeat the new password: ", confirmation); s != kExitOk) {
+            return s;
+        }
+    } else {
+        confirmation.text = fresh.text;
+    }
+    std::u16string oldWide = Utf16FromUtf8(old.text), newWide = Utf16FromUtf8(fresh.text),
+                   confirmWide = Utf16FromUtf8(confirmation.text);
+    const NewPasswordCheck check = CheckNewPassword(newWide, confirmWide);
+    PasswordChangeOutcome outcome = PasswordChangeOutcome::kNotSent;
+    if (check == NewPasswordCheck::kAcceptable) {
+        LinkOperation operation(session.Link());
+        outcome = ChangePassword(session.Link(), oldWide, newWide);
+    }
+    WipeSecret(oldWide), WipeSecret(newWide), WipeSecret(confirmWide);
+    switch (check) {
+        case NewPasswordCheck::kEmpty:
+            return Fail(env, kExitPassword, "the new password is empty; a gateway's password cannot be removed");
+        case NewPasswordCheck::kMismatch:
+            return Fail(env, kExitPassword, CatalogueLine(MSG_PASSWORD_MISMATCH));
+        case NewPasswordCheck::kAcceptable:
+            break;
+    }
+    switch (outcome) {
+        case PasswordChangeOutcome::kChanged:
+            env.out << CatalogueLine(MSG_PASSWORD_CHANGED) << '\n';
+            return kExitOk;
+        case PasswordChangeOutcome::kRejected:
+            return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+        case PasswordChangeOutcome::kNotSent:
+            return session.Failed(kExitDevice, MSG_COMM_FAILED, "the request was not taken");
+        case PasswordChangeOutcome::kNoAnswer:
+            return session.Failed(kExitDevice, MSG_COMM_FAILED, "no answer");
+        case PasswordChangeOutcome::kStopped:
+            return session.Failed(kExitDevice, MSG_COMM_FAILED, "stopped");
+    }
+    return kExitDevice;
+}
+
+}  // namespace korvan::cli
+
+namespace korvan::cli {
+
+int DeviceCommands::Version(CliEnvironment& env) {
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    env.out << Labelled(LBL_PROGRAM_VERSION, Utf8FromUtf16(kProgramVersion)) << '\n';
+    DeviceSession session(env, std::move(enumerator));
+    if (int s = session.Open(false); s != kExitOk) {
+        return s;
+    }
+    const VersionResult r = [&] {
+        LinkOperation operation(session.Link());
+        return QueryGatewayVersion(session.Link());
+    }();
+    if (r.outcome != VersionOutcome::kAnswered) {
+        return session.Failed(kExitDevice, MSG_COMM_FAILED,
+                              r.outcome == VersionOutcome::kOtherAnswer ? "unexpected answer" : "no answer");
+    }
+    env.out << Labelled(LBL_FIRMWARE_VERSION, Utf8FromLatin1(r.version.firmwareVersion)) << '\n'
+            << Labelled(LBL_GATEWAY_NAME, Utf8FromLatin1(r.version.name)) << '\n'
+            << "USB version number: " << session.Link().DeviceVersion() << '\n';
+    return kExitOk;
+}
+
+int DeviceCommands::Diagnostics(CliEnvironment& env) {
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    if (int s = session.Open(false); s != kExitOk) {
+        return s;
+    }
+    Secret password;
+    if (int s = ObtainPassword(env, passwordFile_, "Password: ", password); s != kExitOk) {
+        return s;
+    }
+    session.GivePassword(password);
+    for (int poll = 1;; ++poll) {
+        const DiagnosticsResult r = [&] {
+            LinkOperation operation(session.Link());
+            std::ostringstream discovery;
+            return PollDiagnostics(session.Link(), session.Enumerator(), {&discovery, &discovery});
+        }();
+        int status = kExitOk;
+        switch (r.outcome) {
+            case DiagnosticsOutcome::kValues:
+                if (watch_ && poll > 1) {
+                    env.out << '\n';
+                }
+                PrintDiagnostics(env.out, r.diagnostics);
+                env.out.flush();
+                break;
+            case DiagnosticsOutcome::kWrongPassword:
+                return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+            case DiagnosticsOutcome::kNotConnected:
+                status = Fail(env, kExitNotConnected,
+                              CatalogueLine(r.accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
+                break;
+            case DiagnosticsOutcome::kNotSent:
+            case DiagnosticsOutcome::kNoAnswer:
+            case DiagnosticsOutcome::kOtherAnswer:
+            case DiagnosticsOutcome::kStopped:
+                status = Fail(env, kExitDevice, CatalogueLine(MSG_COMM_FAILED));
+                break;
+        }
+        // Watching goes on through a lost gateway, as the window does; a single poll reports it.
+        if (!watch_) {
+            return status;
+        }
+        if (env.watchCount > 0 && poll >= env.watchCount) {
+            return kExitOk;
+        }
+        std::this_thread::sleep_for(env.watchInterval);
+    }
+}
+
+int DeviceCommands::Firmware(CliEnvironment& env) {
+    FirmwareImage image;
+    if (const FirmwareFileOutcome f = ReadFirmwareFile(std::filesystem::path(file_), image);
+        f != FirmwareFileOutcome::kRead) {
+        return Fail(env, kExitInput, CatalogueLine(MSG_FW_FILE_READ_FAILED) + " (" + file_ + ": " + FirmwareFileProblem(f) + ")");
+    }
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    if (int s = session.Open(false); s != kExitOk) {
+        return s;
+    }
+    Secret password;
+    if (int s = ObtainPassword(env, passwordFile_, "Password: ", password); s != kExitOk) {
+        return s;
+    }
+    session.GivePassword(password);
+    LinkOperation operation(session.Link());
+    const FirmwareStartResult start = StartFirmwareUpload(session.Link(), image);
+    const auto failed = [&](std::int32_t number) {
+        return session.Failed(kExitDevice, MSG_FW_UPGRADE_FAILED, "error " + std::to_string(number));
+    };
+    switch (start.outcome) {
+        case FirmwareStartOutcome::kAccepted:
+            break;
+        case FirmwareStartOutcome::kWrongPassword:
+            return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+        case FirmwareStartOutcome::kRefused:
+        case FirmwareStartOutcome::kUnexpectedAnswer:
+            return failed(start.number);
+        case FirmwareStartOutcome::kNotSent:
+        case FirmwareStartOutcome::kNoAnswer:
+        case FirmwareStartOutcome::kStopped:
+            return session.Failed(kExitDevice, MSG_FW_UPGRADE_FAILED, {});
+    }
+    ProgressView progress(env.err, env.errIsTerminal);
+    UploadResult result;
+    {
+        UploadThread upload(session.Link(), image);
+        while (!upload.Finished()) {
+            progress.Show(upload.Percent());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        progress.Show(upload.Percent());
+        result = upload.Join();
+    }
+    progress.End();
+    if (!result.completed) {
+        return failed(result.number);
+    }
+    env.out << CatalogueLine(MSG_FW_UPGRADE_DONE) << '\n';
+    return kExitOk;
+}
+
+}  // namespace korvan::cli

@@ -1,0 +1,50 @@
+#pragma once
+
+// The commands of korvan-cli that talk to the gateway, over the device operations the window uses.
+// Each opens the gateway afresh (USB, or the simulated gateway of --simulator or KORVAN_SIMULATOR),
+// asks for the password where the gateway wants one, runs one operation and turns its outcome into
+// a line and an exit status.
+
+#include <string>
+
+#include "cli/cli_common.h"
+
+namespace CLI {
+class App;
+}
+
+namespace korvan::cli {
+
+class DeviceCommands {
+  public:
+    // Adds the device commands and their shared options to the program's command line.
+    explicit DeviceCommands(CLI::App& app);
+
+    // Runs the device command that was parsed; kExitUsage when none was.
+    int Run(CliEnvironment& env);
+
+  private:
+    int Read(CliEnvironment& env);
+    int Write(CliEnvironment& env);
+    int Password(CliEnvironment& env);
+    int Version(CliEnvironment& env);
+    int Diagnostics(CliEnvironment& env);
+    int Firmware(CliEnvironment& env);
+
+    CLI::App* read_ = nullptr;
+    CLI::App* write_ = nullptr;
+    CLI::App* password_ = nullptr;
+    CLI::App* version_ = nullptr;
+    CLI::App* diagnostics_ = nullptr;
+    CLI::App* firmware_ = nullptr;
+
+    std::string simulator_;  // the value of --simulator; empty when not given
+    std::string passwordFile_;
+    std::string newPasswordFile_;
+    std::string output_;
+    std::string file_;
+    bool verify_ = false;
+    bool watch_ = false;
+};
+
+}  // namespace korvan::cli

@@ -1,0 +1,281 @@
+// korvan-cli's gateway commands against the simulated gateway: each command's success, and its
+// failures (wrong password, no gateway, a broken conversation, an incompatible firmware).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/image_json.h"
+#include "cli_test_support.h"
+#include "model/defaults.h"
+#include "model/records.h"
+
+namespace korvan::cli {
+namespace {
+
+using test::BytesOf;
+using test::ReadBytes;
+namespace fs = std::filesystem;
+
+GatewayImage AsGateway(const ConfigImage& image) {
+    GatewayImage g{};
+    std::copy(image.Data().begin(), image.Data().end(), g.begin());
+    return g;
+}
+
+class DeviceCommandsTest : public test::CliTest {
+  protected:
+    void Prepare(CliEnvironment& env) override {
+        env.makeSimulator = [this](const GatewaySimulatorOptions& options) {
+            GatewaySimulatorOptions o = options;
+            if (seed) {
+                o.image = *seed;
+            }
+            gateway = std::make_shared<GatewaySimulator>(o);
+            return gateway;
+        };
+        env.usbEnumerator = nullptr;  // no USB in tests: "not connected"
+        env.simulatorVariable = simulatorVariable;
+        env.askPassword = [this](const std::string& prompt) -> std::optional<std::string> {
+            prompts.push_back(prompt);
+            if (typed.empty()) {
+                return std::nullopt;  // no terminal
+            }
+            std::string answer = typed.front();
+            typed.pop_front();
+            return answer;
+        };
+        env.timeouts = LinkTimeouts{std::chrono::milliseconds(250), std::chrono::milliseconds(750)};
+    }
+
+    std::string PasswordFile(const std::string& text) {
+        test::WriteText(dir / "pw.txt", text);
+        return Path("pw.txt");
+    }
+
+    std::shared_ptr<GatewaySimulator> gateway;  // the last simulated gateway a command used
+    std::optional<GatewayImage> seed;           // stored in it at start
+    const char* simulatorVariable = nullptr;
+    std::deque<std::string> typed;  // answers at the password prompt
+    std::vector<std::string> prompts;
+};
+
+TEST_F(DeviceCommandsTest, ReadBacksUpTheGatewayAsGsmOrJson) {
+    seed = AsGateway(test::ArbitraryImage(3));
+    const std::string pw = PasswordFile("s3cret\n");
+
+    ASSERT_EQ(Run({"--simulator=password=s3cret", "read", "-o", Path("backup.gsm"), "--password-file", pw}), kExitOk)
+        << err;
+    EXPECT_EQ(out, "Configuration was read from \"Korvan\"\n");
+    EXPECT_EQ(ReadBytes(dir / "backup.gsm"), BytesOf(test::ArbitraryImage(3)));
+
+    ASSERT_EQ(Run({"read", "--simulator=password=s3cret", "-o", Path("backup.json"), "--password-file", pw}), kExitOk);
+    ASSERT_EQ(Run({"import", Path("backup.json"), "-o", Path("again.gsm")}), kExitOk);
+    EXPECT_EQ(ReadBytes(dir / "again.gsm"), BytesOf(test::ArbitraryImage(3)));
+
+    // From the prompt, and from KORVAN_SIMULATOR instead of the option.
+    simulatorVariable = "password=typed";
+    typed = {"typed"};
+    ASSERT_EQ(Run({"read", "-o", Path("prompted.gsm")}), kExitOk) << err;
+    EXPECT_EQ(prompts, std::vector<std::string>{"Password: "});
+}
+
+TEST_F(DeviceCommandsTest, ReadFailuresLeaveNoFile) {
+    const std::string pw = PasswordFile("wrong\n");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"wrong password", {"--simulator=password=right", "read", "-o", Path("x.gsm"), "--password-file", pw},
+         kExitPassword, "korvan-cli: Password entered incorrectly\n"},
+        {"no gateway", {"--simulator=plugged=0", "read", "-o", Path("x.gsm"), "--password-file", pw},
+         kExitNotConnected, "korvan-cli: \"Korvan\" not connected\n"},
+        {"no USB gateway", {"read", "-o", Path("x.gsm"), "--password-file", pw}, kExitNotConnected,
+         "korvan-cli: \"Korvan\" not connected\n"},
+        {"lost answer", {"--simulator=password=wrong,fault=noanswer:3:10", "read", "-o", Path("x.gsm"), "--password-file", pw},
+         kExitDevice, "korvan-cli: Failed to read configuration from \"Korvan\" (unexpected answer while waiting for packet 10)\n"},
+        {"old firmware", {"--simulator=version=263", "read", "-o", Path("x.gsm"), "--password-file", pw},
+         kExitIncompatible,
+         "korvan-cli: The version of KORVAN-X5 firmware is not compatible (version 263, this command needs 264)\n"},
+        {"no terminal for the password", {"--simulator", "read", "-o", Path("x.gsm")}, kExitPassword,
+         "korvan-cli: no terminal to ask for the password on; give it with --password-file FILE\n"},
+        {"malformed simulator option", {"--simulator=latency=forever", "read", "-o", Path("x.gsm")}, kExitUsage,
+         "korvan-cli: --simulator: "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), c.status) << c.name << ": " << err;
+        EXPECT_EQ(err.substr(0, c.err.size()), c.err) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "x.gsm")) << c.name;
+    }
+}
+
+TEST_F(DeviceCommandsTest, WriteSendsTheFileAndVerifiesIt) {
+    ConfigImage image;
+    ResetToDefaults(image);
+    IncomingNumber(image, 0).inUse().Set(1);
+    IncomingNumber(image, 0).priority().Set(1);
+    IncomingNumber(image, 0).number().Set("420603111222");
+    image.Data()[12000] = 0x42;  // the reserved tail travels too
+    const std::string file = SaveImage("site.gsm", image);
+    test::WriteText(dir / "site.json", ExportImageText(image));
+
+    ASSERT_EQ(Run({"--simulator=password=pw", "write", file, "--verify", "--password-file", PasswordFile("pw")}),
+              kExitOk)
+        << err;
+    EXPECT_EQ(out, "Configuration was written to \"Korvan\"\nVerified: the gateway holds the 12288 bytes that were sent\n");
+    EXPECT_EQ(gateway->Image(), AsGateway(image));
+
+    ASSERT_EQ(Run({"--simulator", "write", Path("site.json"), "--password-file", PasswordFile("")}), kExitOk) << err;
+    EXPECT_EQ(gateway->Image(), AsGateway(image));
+}
+
+TEST_F(DeviceCommandsTest, WriteFailures) {
+    ConfigImage invalid;
+    ResetToDefaults(invalid);
+    Relay(invalid, 1).ringAction().Set(kFunctionOn);  // rings without a priority
+    const std::string bad = SaveImage("bad.gsm", invalid);
+    ConfigImage valid;
+    ResetToDefaults(valid);
+    const std::string good = SaveImage("good.gsm", valid);
+    const std::string pw = PasswordFile("pw");
+
+    EXPECT_EQ(Run({"--simulator=password=pw", "write", bad, "--password-file", pw}), kExitNegative);
+    EXPECT_EQ(err, "korvan-cli: " + bad +
+                       ": .relayOutputs[1].ringPriorities: Priority not chosen for controlling relay by ringing once\n");
+    EXPECT_EQ(gateway, nullptr);  // the gateway was not even looked for
+
+    EXPECT_EQ(Run({"--simulator=password=other", "write", good, "--password-file", pw}), kExitPassword);
+    EXPECT_EQ(err, "korvan-cli: Password entered incorrectly\n");
+    EXPECT_EQ(gateway->Image(), GatewayImage{});
+
+    EXPECT_EQ(Run({"--simulator=password=pw,fault=late:2:6:2s", "write", good, "--password-file", pw}), kExitDevice);
+    EXPECT_EQ(err.rfind("korvan-cli: Failed to write configuration to \"Korvan\" (acknowledgement 6", 0), 0u) << err;
+
+    EXPECT_EQ(Run({"--simulator=plugged=0", "write", good, "--password-file", pw}), kExitNotConnected);
+}
+
+TEST_F(DeviceCommandsTest, PasswordChange) {
+    // From files: the current password, then the new one.
+    const std::string old = PasswordFile("old");
+    test::WriteText(dir / "new.txt", "brand new\r\n");
+    ASSERT_EQ(Run({"--simulator=password=old", "password", "--password-file", old, "--new-password-file",
+                   Path("new.txt")}),
+              kExitOk)
+        << err;
+    EXPECT_EQ(out, "Password changed successfully\n");
+    EXPECT_EQ(gateway->Password(), "brand new");
+
+    // At the prompt: current, new, and the new one again.
+    typed = {"old", "fresh", "fresh"};
+    ASSERT_EQ(Run({"--simulator=password=old", "password"}), kExitOk) << err;
+    EXPECT_EQ(gateway->Password(), "fresh");
+    EXPECT_EQ(prompts, (std::vector<std::string>{"Current password: ", "New password: ", "Repeat the new password: "}));
+
+    typed = {"old", "fresh", "fresch"};
+    EXPECT_EQ(Run({"--simulator=password=old", "password"}), kExitPassword);
+    EXPECT_EQ(err, "korvan-cli: Password confirmation does not match\n");
+    EXPECT_EQ(gateway->Password(), "old");
+
+    typed = {"wrong", "fresh", "fresh"};
+    EXPECT_EQ(Run({"--simulator=password=old", "password"}), kExitPassword);
+    EXPECT_EQ(err, "korvan-cli: Password entered incorrectly\n");
+    EXPECT_EQ(gateway->Password(), "old");
+
+    typed = {"old", "", ""};
+    EXPECT_EQ(Run({"--simulator=password=old", "password"}), kExitPassword);
+    EXPECT_EQ(gateway->Password(), "old");
+
+    EXPECT_EQ(Run({"--simulator=plugged=0", "password", "--password-file", old}), kExitNotConnected);
+}
+
+TEST_F(DeviceCommandsTest, VersionShowsBothVersionsAndTheName) {
+    ASSERT_EQ(Run({"--simulator=name=SITE 7,firmware=2.01", "version"}), kExitOk) << err;
+    EXPECT_EQ(out,
+              "Program version: 1.08f\nFirmware version: 2.01\nName of GSM gateway: SITE 7\nUSB version number: 264\n");
+
+    EXPECT_EQ(Run({"--simulator=plugged=0", "version"}), kExitNotConnected);
+    EXPECT_EQ(out, "Program version: 1.08f\n");
+    EXPECT_EQ(err, "korvan-cli: \"Korvan\" not connected\n");
+
+    EXPECT_EQ(Run({"--simulator=fault=noanswer:6:0", "version"}), kExitDevice);
+    EXPECT_EQ(err, "korvan-cli: Communication with \"Korvan\" failed (no answer)\n");
+}
+
+const char* const kDiagnosticsLines =
+    "Checking the Backup Battery: OK\n"
+    "RF module initialization: OK\n"
+    "GSM module verification: OK\n"
+    "Check PIN status: OK\n"
+    "GSM module initialization: OK\n"
+    "Sending SMS text message after power recovery: OK\n"
+    "Number of memory locations in the SIM: 250\n"
+    "GSM signal strength: 77%\n"
+    "IMEI: 352 099 001 234 567 8\n";
+
+TEST_F(DeviceCommandsTest, DiagnosticsOnceOrWatching) {
+    const std::string pw = PasswordFile("pw");
+    ASSERT_EQ(Run({"--simulator=password=pw", "diagnostics", "--password-file", pw}), kExitOk) << err;
+    EXPECT_EQ(out, kDiagnosticsLines);
+
+    EXPECT_EQ(Run({"--simulator=password=other", "diagnostics", "--password-file", pw}), kExitPassword);
+    EXPECT_EQ(err, "korvan-cli: Password entered incorrectly\n");
+    EXPECT_EQ(Run({"--simulator=plugged=0", "diagnostics", "--password-file", pw}), kExitNotConnected);
+}
+
+class WatchingDiagnostics : public DeviceCommandsTest {
+    void Prepare(CliEnvironment& env) override {
+        DeviceCommandsTest::Prepare(env);
+        env.watchCount = 3;
+        env.watchInterval = std::chrono::milliseconds(20);
+    }
+};
+
+TEST_F(WatchingDiagnostics, GoesOnThroughALostGateway) {
+    // The second poll finds the gateway unplugged; it is back for the third.
+    ASSERT_EQ(Run({"--simulator=password=pw,fault=unplug:8:1:10ms", "diagnostics", "--watch", "--password-file",
+                   PasswordFile("pw")}),
+              kExitOk)
+        << err;
+    EXPECT_EQ(out, std::string(kDiagnosticsLines) + "\n" + kDiagnosticsLines);
+    EXPECT_NE(err.find("korvan-cli: "), std::string::npos);
+}
+
+TEST_F(DeviceCommandsTest, FirmwareUploadsTheFileWithProgress) {
+    std::vector<std::uint8_t> file(34 + 5000);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        file[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    test::WriteBytes(dir / "fw.bin", file);
+    const std::string pw = PasswordFile("pw");
+
+    ASSERT_EQ(Run({"--simulator=password=pw", "firmware", Path("fw.bin"), "--password-file", pw}), kExitOk) << err;
+    EXPECT_EQ(out, "Firmware upgrade was completed successfully, wait till reset of KORVAN-X5\n");
+    EXPECT_EQ(err.rfind("Firmware upload: 0%\n", 0), 0u) << err;
+    EXPECT_NE(err.find("Firmware upload: 100%\n"), std::string::npos) << err;
+    const auto uploaded = gateway->Firmware();
+    ASSERT_EQ(uploaded.size(), 2u * 4096);
+    EXPECT_TRUE(std::equal(file.begin() + 34, file.end(), uploaded.begin()));
+
+    EXPECT_EQ(Run({"--simulator=password=pw,fault=refusal:9:1:3", "firmware", Path("fw.bin"), "--password-file", pw}),
+              kExitDevice);
+    EXPECT_EQ(err.substr(err.find("korvan-cli: ")), "korvan-cli: Firmware upgrade failed (error 3)\n");
+    EXPECT_EQ(Run({"--simulator=password=other", "firmware", Path("fw.bin"), "--password-file", pw}), kExitPassword);
+    EXPECT_EQ(Run({"--simulator=password=pw", "firmware", Path("none.bin"), "--password-file", pw}), kExitInput);
+    EXPECT_EQ(err, "korvan-cli: Failed to read firmware file (" + Path("none.bin") + ": cannot be opened)\n");
+}
+
+TEST_F(DeviceCommandsTest, MessagesFollowTheLanguage) {
+    EXPECT_EQ(Run({"--lang", "cs", "--simulator=plugged=0", "read", "-o", Path("x.gsm")}), kExitNotConnected);
+    EXPECT_EQ(err.rfind("korvan-cli: "), 0u);
+    EXPECT_EQ(err.find("not connected"), std::string::npos) << err;
+}
+
+}  // namespace
+}  // namespace korvan::cli
