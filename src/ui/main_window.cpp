@@ -78,7 +78,7 @@ MainWindow::MainWindow(MainWindowEnvironment& environment, ConfigImage& image)
     : env_(environment),
       image_(image),
       devices_(std::make_unique<DeviceController>(*this)),
-      pageContext_{image, selectedRecord_, environment.clock, kPageBackgroundColour, devices_.get()} {}
+      pageContext_{image, selectedRecord_, environment.clock, kPageBackgroundColour, devices_.get(), {}} {}
 
 MainWindow::~MainWindow() = default;
 

@@ -13,9 +13,13 @@
 #include "ui/lang/catalogue.h"
 #include "ui/pages/binding_table.h"
 #include "ui/pages/io_pages.h"
+#include "ui/pages/links_page.h"
 #include "ui/pages/record_page.h"
+#include "ui/pages/rf_inputs_page.h"
 #include "ui/templates/io_pages.h"
+#include "ui/templates/links_page.h"
 #include "ui/templates/page_frame.h"
+#include "ui/templates/rf_inputs_page.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
@@ -180,7 +184,7 @@ bool IsInput(ControlClass kind) {
 }
 
 template <class Record>
-void CheckLayout(const DialogTemplate& dialog, const RecordPageLayout<Record>& layout) {
+void CheckLayout(const DialogTemplate& dialog, const RecordPageLayout<Record>& layout, bool allShown = true) {
     SCOPED_TRACE("dialog " + std::to_string(dialog.resourceId));
     std::set<int> bound;
     for (const Binding<Record>& row : layout.bindings) {
@@ -195,9 +199,11 @@ void CheckLayout(const DialogTemplate& dialog, const RecordPageLayout<Record>& l
         if (IsInput(control.kind)) {
             EXPECT_EQ(bound.count(control.id), 1u) << control.id << " is not bound";
         }
-        // All controls of these pages start enabled and visible.
-        EXPECT_FALSE(control.Has(kInitiallyDisabled)) << control.id;
-        EXPECT_FALSE(control.Has(kInitiallyHidden)) << control.id;
+        // All controls of pages 2, 3, 4 and 6 start enabled and visible.
+        if (allShown) {
+            EXPECT_FALSE(control.Has(kInitiallyDisabled)) << control.id;
+            EXPECT_FALSE(control.Has(kInitiallyHidden)) << control.id;
+        }
     }
     for (const PageLabel& label : layout.labels) {
         ASSERT_NE(dialog.Find(label.id), nullptr) << label.id;
@@ -216,6 +222,8 @@ TEST(PageTables, EveryRowNamesAControlOfItsKindAndEveryInputIsBound) {
     CheckLayout(RelayPageTemplate(), RelayPageLayout());
     CheckLayout(InputsPageTemplate(), InputsPageLayout());
     CheckLayout(RfOutputsPageTemplate(), RfOutputsPageLayout());
+    CheckLayout(RfInputsPageTemplate(), RfInputsPageLayout(), false);
+    CheckLayout(LinksPageTemplate(), LinksPageLayout());
 }
 
 TEST(PageTables, NameAndAddressEditsWriteCapitals) {

@@ -59,6 +59,8 @@ constexpr int kSampleQuestionLabel = 1131;    // page 7
 constexpr int kRelayRingTime = 1001;    // page 2: the ringing function's time picker
 constexpr int kInputReactTo = 1034;     // page 3: the reaction list
 constexpr int kRfOutputAddress = 1001;  // page 4: the RF address edit
+constexpr int kRfInputSensorType = 1032;    // page 5: the sensor type list
+constexpr int kLinkFirstOutputList = 1031;  // page 6: the output of the first closing action
 constexpr int kReportOutputBoxes[6] = {1012, 1013, 1014, 1030, 1039, 1040};  // page 7: outputs 1 to 6
 constexpr int kReportFirstInputBox = 1006;    // page 7: wired input 1
 constexpr int kZoneFirstNoButton = 1062;      // page 8: NO button of row 1
@@ -501,6 +503,11 @@ void VisitPages2To4(const Options& options, HWND main) {
 }
 
 void SavePages7To9(const Options& options, HWND main, const std::wstring& suffix) {
+    // Pages 5 (RF inputs) and 6 (links) on the way.
+    ShowTab(main, 5, kRfInputSensorType);
+    SaveScreenshot(options, L"page5" + suffix, {main});
+    ShowTab(main, 6, kLinkFirstOutputList);
+    SaveScreenshot(options, L"page6" + suffix, {main});
     ShowTab(main, 7, kSampleQuestionLabel);
     SaveScreenshot(options, L"page7" + suffix, {main});
     ShowTab(main, 8, kZoneFirstNoButton);

@@ -5,6 +5,7 @@
 // Store, and Load shows what the image holds.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "model/config_image.h"
@@ -34,6 +35,9 @@ struct PageContext {
     std::uint32_t backgroundColour = 0xFFFFFF;
     // The device commands, for pages that talk to the gateway (nullptr in tests of a page alone).
     DeviceController* devices = nullptr;
+    // The RF detector search of RF input `rfInput` (0..9), a modal dialog owned by `owner`; on return
+    // the input holds the found address, or sensor type 0. Empty while the tool has no search.
+    std::function<void(DialogHost& owner, int rfInput)> detectorSearch;
 };
 
 // Keeps an edit's text 7-bit: every character above code 127 is dropped and the rest of the text

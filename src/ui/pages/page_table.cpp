@@ -1,8 +1,10 @@
 #include "ui/pages/page_table.h"
 
 #include "ui/pages/io_pages.h"
+#include "ui/pages/links_page.h"
 #include "ui/pages/number_pages.h"
 #include "ui/pages/report_zone_tavrel_pages.h"
+#include "ui/pages/rf_inputs_page.h"
 
 namespace korvan {
 
@@ -27,6 +29,12 @@ PageInstance CreatePage(int pageIndex, PageContext& context) {
             break;
         case 4:
             instance.page = std::make_unique<RfOutputsPage>(context);
+            break;
+        case 5:
+            instance.page = std::make_unique<RfInputsPage>(context);
+            break;
+        case 6:
+            instance.page = std::make_unique<LinksPage>(context);
             break;
         case 7:
             instance.page = std::make_unique<StatusReportingPage>(context);

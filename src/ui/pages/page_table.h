@@ -39,7 +39,7 @@ struct PageInstance {
 // The page of a PageIndex (0 to 9); empty for any other index.
 PageInstance CreatePage(int pageIndex, PageContext& context);
 
-// A page whose controls are not built yet (pages 5 and 6 for now): its frame is empty, and it shows
+// A page without controls: its frame is empty, and it shows
 // and stores nothing, so the image keeps those sections as they are.
 class FramePage : public Page {
   public:

@@ -8,6 +8,8 @@
 #include "ui/templates/device_templates.h"
 #include "ui/templates/firmware_templates.h"
 #include "ui/templates/io_pages.h"
+#include "ui/templates/links_page.h"
+#include "ui/templates/rf_inputs_page.h"
 #include "ui/templates/page_frame.h"
 
 namespace korvan {
@@ -103,8 +105,6 @@ constexpr DialogTemplate kLanguageDialog{
     kLanguageControls};
 
 // ---- Pages 5 to 9: their frames; the pages' own controls join these tables as the pages are built.
-constexpr DialogTemplate kRfInputsPage = PageFrame(kRfInputsDialogId, {});
-constexpr DialogTemplate kLinksPage = PageFrame(kLinksDialogId, {});
 
 }  // namespace
 
@@ -137,8 +137,8 @@ std::span<const DialogTemplate* const> WindowAndPageTemplates() {
                                                               &RelayPageTemplate(),
                                                               &InputsPageTemplate(),
                                                               &RfOutputsPageTemplate(),
-                                                              &kRfInputsPage,
-                                                              &kLinksPage,
+                                                              &RfInputsPageTemplate(),
+                                                              &LinksPageTemplate(),
                                                               &StatusReportingTemplate(),
                                                               &ArmDisarmTemplate(),
                                                               &TavrelActionsTemplate(),
