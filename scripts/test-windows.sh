@@ -69,6 +69,21 @@ if [ "${1:-}" = "--on-display" ]; then
   # A malformed simulator setting is reported, and the tool stops.
   KORVAN_SIMULATOR=bogus timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --expect-message 'KORVAN_SIMULATOR: "bogus"' --expect-exit 2
+  echo "=== korvan-cli.exe (wine, simulated gateway) ==="
+  cli=$build/korvan-cli.exe
+  run=$build/cli-run
+  rm -rf "$run" && mkdir -p "$run" && : >"$run/password.txt"
+  (
+    cd "$run"
+    KORVAN_SIMULATOR=1 timeout 120 "$WINE" "$cli" read -o backup.gsm --password-file password.txt
+    timeout 120 "$WINE" "$cli" export backup.gsm -o backup.json
+    timeout 120 "$WINE" "$cli" import backup.json -o again.gsm
+    cmp backup.gsm again.gsm
+    timeout 120 "$WINE" "$cli" validate backup.gsm
+    status=0
+    timeout 120 "$WINE" "$cli" diff backup.gsm missing.gsm 2>/dev/null || status=$?
+    [ "$status" -eq 3 ] || { echo "korvan-cli.exe diff with a missing file: status $status, expected 3" >&2; exit 1; }
+  )
   for bmp in "$shots"/*.bmp; do
     /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
   done
