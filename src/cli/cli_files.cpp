@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <istream>
 #include <iterator>
-#include <memory>
-#include <random>
+#include <span>
 #include <sstream>
 #include <system_error>
 
 #include "cli/image_json.h"
+#include "model/atomic_file.h"
 #include "model/gsm_file.h"
 
 namespace korvan::cli {
@@ -99,30 +100,9 @@ std::optional<FileError> SaveImageFile(const std::string& path, const ConfigImag
 }
 
 std::optional<FileError> SaveTextFile(const std::string& path, std::string_view text) {
-    // A temporary file beside the target, renamed over it once all of it is on disk.
-    static std::mt19937_64 rng{std::random_device{}()};
-    fs::path tmp = fs::path(path);
-    tmp += ".tmp" + std::to_string(rng() % 1000000000ull);
-    const std::string failed = path + ": cannot be written (an existing file is left as it was)";
-    {
-        std::ofstream file(tmp, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            return failed;
-        }
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.flush();
-        if (!file) {
-            file.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return failed;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, fs::path(path), ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return failed;
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (WriteFileAtomically(fs::path(path), bytes) != AtomicWriteResult::kOk) {
+        return path + ": cannot be written (an existing file is left as it was)";
     }
     return std::nullopt;
 }

@@ -582,7 +582,11 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
     FirmwareImage image;
     if (const FirmwareFileOutcome f = ReadFirmwareFile(std::filesystem::path(file_), image);
         f != FirmwareFileOutcome::kRead) {
-        return Fail(env, kExitInput, CatalogueLine(MSG_FW_FILE_READ_FAILED) + " (" + file_ + ": " + FirmwareFileProblem(f) + ")");
+        // The window's own reasons where it has them, in the chosen language.
+        const std::string reason = f == FirmwareFileOutcome::kEmptyImage  ? CatalogueLine(MSG_FW_FILE_NO_IMAGE)
+                                   : f == FirmwareFileOutcome::kTooLarge ? CatalogueLine(MSG_FW_FILE_TOO_LARGE)
+                                                                         : FirmwareFileProblem(f);
+        return Fail(env, kExitInput, CatalogueLine(MSG_FW_FILE_READ_FAILED) + " (" + file_ + ": " + reason + ")");
     }
     std::unique_ptr<HidEnumerator> enumerator;
     if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {

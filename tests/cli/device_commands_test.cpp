@@ -269,6 +269,10 @@ TEST_F(DeviceCommandsTest, FirmwareUploadsTheFileWithProgress) {
     EXPECT_EQ(Run({"--simulator=password=other", "firmware", Path("fw.bin"), "--password-file", pw}), kExitPassword);
     EXPECT_EQ(Run({"--simulator=password=pw", "firmware", Path("none.bin"), "--password-file", pw}), kExitInput);
     EXPECT_EQ(err, "korvan-cli: Failed to read firmware file (" + Path("none.bin") + ": cannot be opened)\n");
+    test::WriteBytes(dir / "header.bin", std::vector<std::uint8_t>(34, 1));
+    EXPECT_EQ(Run({"--simulator=password=pw", "firmware", Path("header.bin"), "--password-file", pw}), kExitInput);
+    EXPECT_EQ(err, "korvan-cli: Failed to read firmware file (" + Path("header.bin") +
+                       ": The file holds only the 34-byte header and no firmware image)\n");
 }
 
 TEST_F(DeviceCommandsTest, MessagesFollowTheLanguage) {
