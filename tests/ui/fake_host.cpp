@@ -1,6 +1,6 @@
 #include "fake_host.h"
 
-#include <gtest/gtest.h>
+#include "fake_host_check.h"
 
 #include <algorithm>
 #include <atomic>
@@ -67,7 +67,7 @@ FakeDialog::FakeDialog(FakeHost& fake, const DialogTemplate& layout, DialogProce
         if (c.id == -1) {
             anonymous_.push_back(control);
         } else {
-            EXPECT_TRUE(controls_.emplace(c.id, control).second)
+            FAKE_HOST_CHECK(controls_.emplace(c.id, control).second)
                 << "duplicate " << Describe(layout.resourceId, c.id);
         }
     }
@@ -76,7 +76,7 @@ FakeDialog::FakeDialog(FakeHost& fake, const DialogTemplate& layout, DialogProce
 FakeControl* FakeDialog::Find(int id) {
     const auto it = controls_.find(id);
     if (it == controls_.end()) {
-        ADD_FAILURE() << "no such control: " << Describe(layout_.resourceId, id);
+        FAKE_HOST_FAILURE() << "no such control: " << Describe(layout_.resourceId, id);
         return nullptr;
     }
     return &it->second;
@@ -121,7 +121,7 @@ void FakeDialog::KillTimer(int timerId) {
 void FakeDialog::SetMenu(int menuResourceId) {
     const MenuTemplate* menu = FindMenuTemplate(menuResourceId);
     if (menu == nullptr) {
-        ADD_FAILURE() << "no menu " << menuResourceId;
+        FAKE_HOST_FAILURE() << "no menu " << menuResourceId;
         return;
     }
     menuId_ = menuResourceId;
@@ -137,7 +137,7 @@ void FakeDialog::SetMenu(int menuResourceId) {
 
 void FakeDialog::SetMenuPopupText(int position, std::u16string_view text) {
     if (position < 0 || static_cast<std::size_t>(position) >= menuPopups_.size()) {
-        ADD_FAILURE() << "no menu pop-up at position " << position;
+        FAKE_HOST_FAILURE() << "no menu pop-up at position " << position;
         return;
     }
     menuPopups_[static_cast<std::size_t>(position)] = text;
@@ -146,7 +146,7 @@ void FakeDialog::SetMenuPopupText(int position, std::u16string_view text) {
 void FakeDialog::SetMenuItemText(int commandId, std::u16string_view text) {
     const auto it = menuItems_.find(commandId);
     if (it == menuItems_.end()) {
-        ADD_FAILURE() << "no menu item " << commandId;
+        FAKE_HOST_FAILURE() << "no menu item " << commandId;
         return;
     }
     it->second = text;
@@ -257,7 +257,7 @@ int FakeDialog::AddItem(int id, std::u16string_view text) {
     if (c == nullptr) {
         return kNoSelection;
     }
-    EXPECT_TRUE(IsListKind(c->Kind())) << "items added to " << Describe(layout_.resourceId, id);
+    FAKE_HOST_CHECK(IsListKind(c->Kind())) << "items added to " << Describe(layout_.resourceId, id);
     c->items.push_back({std::u16string(text), 0});
     return static_cast<int>(c->items.size()) - 1;
 }
@@ -315,7 +315,7 @@ void FakeDialog::SetTabText(int id, int index, std::u16string_view text) {
     if (c != nullptr && index >= 0 && index < static_cast<int>(c->tabs.size())) {
         c->tabs[static_cast<std::size_t>(index)] = text;
     } else {
-        ADD_FAILURE() << "no tab " << index << " in " << Describe(layout_.resourceId, id);
+        FAKE_HOST_FAILURE() << "no tab " << index << " in " << Describe(layout_.resourceId, id);
     }
 }
 
@@ -404,7 +404,7 @@ void FakeDialog::SetProgress(int id, int position) {
 
 FakeControl* FakeDialog::Reachable(int id, const char* action) {
     if (ended_ || !fake_.IsOpen(this)) {
-        ADD_FAILURE() << action << " in a closed window: " << Describe(layout_.resourceId, id);
+        FAKE_HOST_FAILURE() << action << " in a closed window: " << Describe(layout_.resourceId, id);
         return nullptr;
     }
     FakeControl* c = Find(id);
@@ -412,7 +412,7 @@ FakeControl* FakeDialog::Reachable(int id, const char* action) {
         return nullptr;
     }
     if (!c->enabled || !c->visible) {
-        ADD_FAILURE() << action << " on a " << (c->enabled ? "hidden" : "disabled")
+        FAKE_HOST_FAILURE() << action << " on a " << (c->enabled ? "hidden" : "disabled")
                       << " control: " << Describe(layout_.resourceId, id);
         return nullptr;
     }
@@ -425,7 +425,7 @@ void FakeDialog::Click(int id) {
         return;
     }
     if (!IsButtonKind(c->Kind())) {
-        ADD_FAILURE() << "click on a control that is no button: " << Describe(layout_.resourceId, id);
+        FAKE_HOST_FAILURE() << "click on a control that is no button: " << Describe(layout_.resourceId, id);
         return;
     }
     if (c->Kind() == ControlClass::CheckBox) {
@@ -461,7 +461,7 @@ void FakeDialog::StepUpDown(int id, int steps) {
         return;
     }
     if (c->Kind() != ControlClass::UpDown) {
-        ADD_FAILURE() << "stepping a control that is no up-down: " << Describe(layout_.resourceId, id);
+        FAKE_HOST_FAILURE() << "stepping a control that is no up-down: " << Describe(layout_.resourceId, id);
         return;
     }
     const int current = UpDownValue(id);
@@ -485,7 +485,7 @@ void FakeDialog::Select(int id, int index) {
         return;
     }
     if (!IsListKind(c->Kind()) || index < 0 || index >= static_cast<int>(c->items.size())) {
-        ADD_FAILURE() << "cannot select item " << index << " of " << Describe(layout_.resourceId, id);
+        FAKE_HOST_FAILURE() << "cannot select item " << index << " of " << Describe(layout_.resourceId, id);
         return;
     }
     c->selection = index;
@@ -511,7 +511,7 @@ void FakeDialog::Type(int id, std::u16string_view text) {
             return;
         }
         if (c->Kind() != ControlClass::Edit || c->layout->Has(kReadOnly)) {
-            ADD_FAILURE() << "typing into a control that takes no typing: "
+            FAKE_HOST_FAILURE() << "typing into a control that takes no typing: "
                           << Describe(layout_.resourceId, id);
             return;
         }
@@ -530,7 +530,7 @@ void FakeDialog::Paste(int id, std::u16string_view text) {
         return;
     }
     if (c->Kind() != ControlClass::Edit || c->layout->Has(kReadOnly)) {
-        ADD_FAILURE() << "pasting into a control that takes no typing: " << Describe(layout_.resourceId, id);
+        FAKE_HOST_FAILURE() << "pasting into a control that takes no typing: " << Describe(layout_.resourceId, id);
         return;
     }
     if (c->layout->Has(kDigitsOnly) &&
@@ -548,7 +548,7 @@ void FakeDialog::ReplaceText(int id, std::u16string_view text) {
         return;
     }
     if (c->Kind() != ControlClass::Edit || c->layout->Has(kReadOnly)) {
-        ADD_FAILURE() << "replacing the text of a control that takes no typing: "
+        FAKE_HOST_FAILURE() << "replacing the text of a control that takes no typing: "
                       << Describe(layout_.resourceId, id);
         return;
     }
@@ -567,7 +567,7 @@ void FakeDialog::ChooseTime(int id, int hour, int minute, int second) {
         return;
     }
     if (c->Kind() != ControlClass::TimePicker) {
-        ADD_FAILURE() << "choosing a time in a control that is no time picker: "
+        FAKE_HOST_FAILURE() << "choosing a time in a control that is no time picker: "
                       << Describe(layout_.resourceId, id);
         return;
     }
@@ -578,7 +578,7 @@ void FakeDialog::ChooseTime(int id, int hour, int minute, int second) {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
         (c->timeRange && (Seconds(chosen) < Seconds(c->timeRange->first) ||
                           Seconds(chosen) > Seconds(c->timeRange->second)))) {
-        ADD_FAILURE() << "the picker does not take " << hour << ":" << minute << ":" << second << ": "
+        FAKE_HOST_FAILURE() << "the picker does not take " << hour << ":" << minute << ":" << second << ": "
                       << Describe(layout_.resourceId, id);
         return;
     }
@@ -597,7 +597,7 @@ void FakeDialog::SelectTab(int id, int index) {
         return;
     }
     if (c->Kind() != ControlClass::Tab || index < 0 || index >= static_cast<int>(c->tabs.size())) {
-        ADD_FAILURE() << "cannot select tab " << index << " of " << Describe(layout_.resourceId, id);
+        FAKE_HOST_FAILURE() << "cannot select tab " << index << " of " << Describe(layout_.resourceId, id);
         return;
     }
     c->tabSelection = index;
@@ -606,11 +606,11 @@ void FakeDialog::SelectTab(int id, int index) {
 
 void FakeDialog::ChooseMenu(int commandId) {
     if (ended_ || !fake_.IsOpen(this)) {
-        ADD_FAILURE() << "menu command in a closed window";
+        FAKE_HOST_FAILURE() << "menu command in a closed window";
         return;
     }
     if (menuItems_.count(commandId) == 0) {
-        ADD_FAILURE() << "no menu item " << commandId << " in dialog " << layout_.resourceId;
+        FAKE_HOST_FAILURE() << "no menu item " << commandId << " in dialog " << layout_.resourceId;
         return;
     }
     procedure_.OnCommand(commandId, kMenuCommand);
@@ -618,7 +618,7 @@ void FakeDialog::ChooseMenu(int commandId) {
 
 void FakeDialog::PressCloseBox() {
     if (ended_ || !fake_.IsOpen(this)) {
-        ADD_FAILURE() << "close box of a closed window";
+        FAKE_HOST_FAILURE() << "close box of a closed window";
         return;
     }
     if (!procedure_.OnClose()) {
@@ -654,7 +654,7 @@ FakeDialog& FakeHost::OpenWindow(const DialogTemplate& layout, DialogProcedure& 
 
 void FakeHost::DestroyWindow(FakeDialog& window) {
     if (!IsOpen(&window)) {
-        ADD_FAILURE() << "destroying a window that is not open";
+        FAKE_HOST_FAILURE() << "destroying a window that is not open";
         return;
     }
     window.procedure_.OnDestroy();
@@ -781,7 +781,7 @@ MessageAnswer FakeHost::ShowMessageBox(DialogHost* owner, std::u16string_view te
     const bool fits = buttons == MessageButtons::Ok
                           ? answer == MessageAnswer::Ok
                           : (answer == MessageAnswer::Yes || answer == MessageAnswer::No);
-    EXPECT_TRUE(fits) << "the scripted answer is not a button of this message box";
+    FAKE_HOST_CHECK(fits) << "the scripted answer is not a button of this message box";
     return fits ? answer : byDefault;
 }
 
@@ -795,7 +795,7 @@ int FakeHost::RunModalDialog(DialogHost* owner, const DialogTemplate& dialog, Di
     }
     FakeDialog& window = Create(dialog, procedure, ownerWindow);
     if (modalScripts_.empty() || modalScripts_.front().first != dialog.resourceId) {
-        ADD_FAILURE() << "modal dialog " << dialog.resourceId << " opened without a script";
+        FAKE_HOST_FAILURE() << "modal dialog " << dialog.resourceId << " opened without a script";
     } else {
         auto script = std::move(modalScripts_.front().second);
         modalScripts_.pop_front();
@@ -804,7 +804,7 @@ int FakeHost::RunModalDialog(DialogHost* owner, const DialogTemplate& dialog, Di
         }
     }
     if (!window.Ended()) {
-        ADD_FAILURE() << "modal dialog " << dialog.resourceId << " was left open";
+        FAKE_HOST_FAILURE() << "modal dialog " << dialog.resourceId << " was left open";
         window.EndDialog(kIdCancel);
     }
     const int result = window.Result();
@@ -822,11 +822,11 @@ DialogHost* FakeHost::CreateChildDialog(DialogHost& parent, int tabControlId, co
     }
     if (parentWindow == nullptr || !parentWindow->HasControl(tabControlId) ||
         parentWindow->Control(tabControlId).Kind() != ControlClass::Tab) {
-        ADD_FAILURE() << "child dialog " << dialog.resourceId << " needs an open parent with tab control "
+        FAKE_HOST_FAILURE() << "child dialog " << dialog.resourceId << " needs an open parent with tab control "
                       << tabControlId;
         return nullptr;
     }
-    EXPECT_TRUE(dialog.Has(kDialogChild)) << "dialog " << dialog.resourceId << " is not a child dialog";
+    FAKE_HOST_CHECK(dialog.Has(kDialogChild)) << "dialog " << dialog.resourceId << " is not a child dialog";
     return &Create(dialog, procedure, parentWindow);
 }
 
@@ -837,14 +837,14 @@ void FakeHost::DestroyChildDialog(DialogHost* child) {
             return;
         }
     }
-    ADD_FAILURE() << "destroying a child dialog that is not open";
+    FAKE_HOST_FAILURE() << "destroying a child dialog that is not open";
 }
 
 std::optional<std::filesystem::path> FakeHost::NextFile(DialogHost* owner, const FileDialogOptions& options,
                                                         bool save) {
     fileDialogs_.push_back(FileDialogRecord{save, options, owner != nullptr ? owner->ResourceId() : 0});
     if (files_.empty()) {
-        ADD_FAILURE() << "a file dialog opened without a scripted answer";
+        FAKE_HOST_FAILURE() << "a file dialog opened without a scripted answer";
         return std::nullopt;
     }
     std::optional<std::filesystem::path> path = std::move(files_.front());
@@ -869,7 +869,7 @@ void FakeHost::PostCloseRequest(DialogHost& window) {
             return;
         }
     }
-    ADD_FAILURE() << "close request for a window that is not open";
+    FAKE_HOST_FAILURE() << "close request for a window that is not open";
 }
 
 void FakeHost::PostToUiThread(std::function<void()> task) {
