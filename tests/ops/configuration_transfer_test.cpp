@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "injecting_gateway.h"
 #include "ops/password.h"
 #include "ops_fixture.h"
 
@@ -139,6 +140,20 @@ INSTANTIATE_TEST_SUITE_P(
         WriteFailureCase{"LastAckTooLate", {SimFaultKind::kLateAnswer, 2, 6, 1200}, WriteOutcome::kBadAcknowledgement, 6},
         WriteFailureCase{"Unplugged", {SimFaultKind::kUnplug, 2, 200, 0}, WriteOutcome::kNotSent, 0}),
     [](const ::testing::TestParamInfo<WriteFailureCase>& c) { return c.param.name; });
+
+TEST_F(TransferFixture, AnAcknowledgementOfAnotherStepFailsTheWrite) {
+    auto wrapped = std::make_unique<InjectingEnumerator>(std::move(enumerator));
+    InjectingEnumerator& injector = *wrapped;
+    enumerator = std::move(wrapped);
+    ASSERT_TRUE(Reopen());
+    // Read after the answer to packet 0 and the first acknowledgement: a second acknowledgement that
+    // repeats the first one's step number.
+    injector.Inject({kWriteCommand, 2, MakeAnswer(kWriteCommand, {1})});
+    const WriteResult result = Write(ImageOf(PatternImage(5)));
+    EXPECT_EQ(result.outcome, WriteOutcome::kBadAcknowledgement);
+    EXPECT_EQ(result.acknowledgement, 2);
+    EXPECT_FALSE(link.SessionAuthorized());
+}
 
 TEST_F(TransferFixture, LastAcknowledgementMayTakeLongerThanTheOthers) {
     // Later than the ordinary time-out, within the final acknowledgement's.

@@ -194,6 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {MSG_COMM_FAILED, MSG_DEVICE_WRITE_FAILED}, false}),
     [](const ::testing::TestParamInfo<FailureCase>& c) { return c.param.name; });
 
+TEST_F(DeviceCommandsTest, AfterARefusedTransferTheNextCommandOpensTheGatewayAgain) {
+    Open({{SimFaultKind::kRefuseTransfer, 3, 0, 0}});
+    AnswerPassword(u"1234");
+    main->ChooseMenu(kCmdReadDevice);
+    EXPECT_EQ(Messages(), Texts({MSG_COMM_FAILED, MSG_DEVICE_READ_FAILED_2}));
+    EXPECT_FALSE(link.HasDevice());  // the refused transfer closed the handle
+
+    main->ChooseMenu(kCmdReadDevice);
+    EXPECT_EQ(Messages(), Texts({MSG_COMM_FAILED, MSG_DEVICE_READ_FAILED_2, MSG_DEVICE_READ_DONE}));
+    EXPECT_TRUE(ImageIs(Pattern(3)));
+    EXPECT_EQ(fake.ModalDialogsRun().size(), 1u);  // the session went on
+}
+
 TEST_F(DeviceCommandsTest, AWrongPasswordFailsTheCommandAndTheNextOneAsksAgain) {
     Open();
     AnswerPassword(u"9999");  // no message yet: the gateway's answer decides
@@ -297,6 +310,8 @@ TEST_F(DeviceCommandsTest, PasswordChangeFailures) {
         {{}, u"wrong", MSG_WRONG_PASSWORD, false},
         {{{SimFaultKind::kNoAnswer, 5, 0, 0}}, u"1234", MSG_COMM_FAILED, true},
         {{{SimFaultKind::kStallWrite, 5, 0, 0}}, u"1234", MSG_COMM_FAILED, true},
+        // Any answer but code 5 / 0xFE is a rejection, even to the right old password.
+        {{{SimFaultKind::kWrongCode, 5, 0, 0}}, u"1234", MSG_WRONG_PASSWORD, false},
     };
     for (const Case& c : cases) {
         Open(c.faults);

@@ -129,7 +129,10 @@ class FirmwareCommandTest : public ::testing::Test {
 
 TEST(FirmwareTexts, FailureFormatKeepsItsWordInEveryLanguage) {
     EXPECT_EQ(FirmwareFailureText(2510), std::u16string(CatalogueText(MSG_FW_UPGRADE_FAILED)) + u", chyba: 2510");
-    EXPECT_EQ(*FirmwareFileMessage(FirmwareFileOutcome::kTooShort), CatalogueText(MSG_FW_FILE_READ_FAILED));
+    for (const FirmwareFileOutcome outcome : {FirmwareFileOutcome::kCannotOpen, FirmwareFileOutcome::kTooShort,
+                                              FirmwareFileOutcome::kReadFailed, FirmwareFileOutcome::kOutOfMemory}) {
+        EXPECT_EQ(*FirmwareFileMessage(outcome), CatalogueText(MSG_FW_FILE_READ_FAILED)) << int(outcome);
+    }
     EXPECT_FALSE(FirmwareFileMessage(FirmwareFileOutcome::kRead).has_value());
 }
 
