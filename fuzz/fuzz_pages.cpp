@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const FixedClock clock;
     std::uint8_t selectedRecord = 0;
-    korvan::PageContext context{image, selectedRecord, clock};
+    korvan::PageContext context{.image = image, .selectedRecord = selectedRecord, .clock = clock};
     korvan::FakeHost fake;
     TabWindow procedure;
     korvan::FakeDialog& window = fake.OpenWindow(kTabWindowLayout, procedure);
