@@ -43,7 +43,7 @@ if [ "${1:-}" = "--on-display" ]; then
   driver=$build/tests/win32/korvan_smoke_driver.exe
   exe=$(windows_path "$build/korvan.exe")
   # USB-like latency, so that the firmware upgrade of the tour takes long enough to be watched.
-  KORVAN_SIMULATOR=latency=1ms timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
+  KORVAN_SIMULATOR=latency=1ms timeout 900 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --screenshots "$(windows_path "$shots")"
   # Without a setting file the tool starts in the user's language. Wine takes it from the Linux
   # locale, built here into the build folder so that the system's locales stay untouched.

@@ -156,13 +156,16 @@ T WaitFor(const std::string& what, const std::function<std::optional<T>()>& foun
     }
 }
 
-void WaitUntil(const std::string& what, const std::function<bool()>& condition) {
-    WaitFor<bool>(what, [&]() -> std::optional<bool> {
-        if (condition()) {
-            return true;
-        }
-        return std::nullopt;
-    });
+void WaitUntil(const std::string& what, const std::function<bool()>& condition, DWORD limit = kStepLimitMs) {
+    WaitFor<bool>(
+        what,
+        [&]() -> std::optional<bool> {
+            if (condition()) {
+                return true;
+            }
+            return std::nullopt;
+        },
+        limit);
 }
 
 // A dialog window of the tool whose title starts with `prefix`.
@@ -410,14 +413,15 @@ void ShowSecondTab(HWND main) {
 }
 
 // The message box of the tool owned by `owner` whose text is `text`; its OK closes it.
-void ExpectMessageAndClose(HWND owner, const std::wstring& caption, const std::wstring& text) {
+void ExpectMessageAndClose(HWND owner, const std::wstring& caption, const std::wstring& text,
+                           DWORD limit = kStepLimitMs) {
     const HWND box = WaitFor<HWND>("the message \"" + Narrow(text) + "\"", [&]() -> std::optional<HWND> {
         std::optional<HWND> found = FindDialog(caption, owner);
         if (found && TextOf(GetDlgItem(*found, 0xFFFF)) == text) {
             return found;
         }
         return std::nullopt;
-    });
+    }, limit);
     Say("message \"" + Narrow(text) + "\"");
     Click(box, IDOK);
     WaitUntil("the message to close", [&] { return !IsWindow(box); });
@@ -573,10 +577,16 @@ void RunFirmwareUpgrade(const Options& options, HWND main) {
     const HWND progress = WaitForDialogWith(main, kFirmwareProgressBar, "the firmware progress window");
     Say("progress window \"" + Narrow(TextOf(progress)) + "\"");
     int shown = 0;
-    WaitUntil("the progress at 38 %", [&] {
-        shown = static_cast<int>(SendDlgItemMessageW(progress, kFirmwareProgressBar, PBM_GETPOS, 0, 0));
-        return shown >= 38 || !IsWindow(progress);
-    });
+    // The upload takes at least 40 x 130 reports at 1 ms each; a busy machine may take much longer,
+    // and the bound only keeps a hang from blocking the run.
+    constexpr DWORD kUploadLimitMs = 300000;
+    WaitUntil(
+        "the progress at 38 %",
+        [&] {
+            shown = static_cast<int>(SendDlgItemMessageW(progress, kFirmwareProgressBar, PBM_GETPOS, 0, 0));
+            return shown >= 38 || !IsWindow(progress);
+        },
+        kUploadLimitMs);
     if (!IsWindow(progress)) {
         Fail("the progress window closed before 38 %");
     }
@@ -587,7 +597,8 @@ void RunFirmwareUpgrade(const Options& options, HWND main) {
     Say("progress " + Narrow(text));
     SaveScreenshot(options, L"firmware-progress", {progress});
     ExpectMessageAndClose(main, L"Varnel EN",
-                          L"Firmware upgrade was completed successfully,\nwait till reset of KORVAN-X5");
+                          L"Firmware upgrade was completed successfully,\nwait till reset of KORVAN-X5",
+                          kUploadLimitMs);
 }
 
 void RunFullTour(const Options& options) {
