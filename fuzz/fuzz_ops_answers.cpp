@@ -136,7 +136,8 @@ void RunConversation(std::uint8_t which, ReportLink& link, HidEnumerator& enumer
             if (StartFirmwareUpload(link, image).outcome == FirmwareStartOutcome::kAccepted) {
                 UploadControl control;
                 const UploadResult result = UploadFirmware(link, image, control);
-                FUZZ_CHECK(result.completed == (result.number == 0));
+                // A completed upload has no number; a refusal may carry any number, 0 included.
+                FUZZ_CHECK(!result.completed || result.number == 0);
                 FUZZ_CHECK(control.PacketsSent() <= image.Blocks() * kFirmwarePacketsPerBlock);
             }
             break;
