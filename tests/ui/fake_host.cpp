@@ -424,7 +424,9 @@ void FakeDialog::Click(int id) {
     if (c == nullptr) {
         return;
     }
-    if (!IsButtonKind(c->Kind())) {
+    // A static drawn as a web link takes clicks too (STN_CLICKED, the value of BN_CLICKED).
+    const bool webLink = c->Kind() == ControlClass::Static && c->layout->Has(kWebLink);
+    if (!IsButtonKind(c->Kind()) && !webLink) {
         FAKE_HOST_FAILURE() << "click on a control that is no button: " << Describe(layout_.resourceId, id);
         return;
     }
@@ -624,6 +626,14 @@ void FakeDialog::PressCloseBox() {
     if (!procedure_.OnClose()) {
         procedure_.OnCommand(kIdCancel, kBnClicked);
     }
+}
+
+void FakeDialog::PressEscape() {
+    if (ended_ || !fake_.IsOpen(this)) {
+        FAKE_HOST_FAILURE() << "Esc in a closed window";
+        return;
+    }
+    procedure_.OnCommand(kIdCancel, kBnClicked);
 }
 
 void FakeDialog::DeviceChange() {

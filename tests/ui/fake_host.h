@@ -138,6 +138,8 @@ class FakeDialog : public DialogHost {
     void ChooseMenu(int commandId);
     // The close box: OnClose, or OnCommand(IDCANCEL) when the procedure leaves it to the default.
     void PressCloseBox();
+    // The Esc key: the dialog manager sends OnCommand(IDCANCEL).
+    void PressEscape();
     // A device arrived or left (WM_DEVICECHANGE).
     void DeviceChange();
 

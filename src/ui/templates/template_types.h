@@ -56,6 +56,9 @@ enum ControlStyle : std::uint32_t {
     kMultiLine = 1u << 12,         // edit: ES_MULTILINE | ES_AUTOVSCROLL; static: text may wrap
     kSmooth = 1u << 13,            // progress: PBS_SMOOTH
     kEtchedLine = 1u << 14,        // static: SS_ETCHEDHORZ, a horizontal line without text
+    // static: SS_NOTIFY, drawn as a web link (underlined, blue, hand cursor over it); a click sends
+    // STN_CLICKED, which has the value of BN_CLICKED (0).
+    kWebLink = 1u << 15,
 };
 
 constexpr std::uint32_t operator|(ControlStyle a, ControlStyle b) {

@@ -11,6 +11,7 @@
 #include "ui/templates/links_page.h"
 #include "ui/templates/rf_inputs_page.h"
 #include "ui/templates/page_frame.h"
+#include "ui/templates/service_templates.h"
 
 namespace korvan {
 namespace {
@@ -125,6 +126,9 @@ std::span<const DialogTemplate* const> AllDialogTemplates() {
             list.push_back(t);
         }
         list.push_back(&FirmwareProgressTemplate());
+        for (const DialogTemplate* t : ServiceDialogTemplates()) {
+            list.push_back(t);
+        }
         return list;
     }();
     return all;

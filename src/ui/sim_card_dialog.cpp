@@ -1,0 +1,102 @@
+#include "ops/sim_card.h"
+#include "ui/lang/catalogue.h"
+#include "ui/service_dialogs.h"
+#include "ui/templates/service_templates.h"
+
+namespace korvan {
+
+namespace {
+
+inline constexpr unsigned kSimPollMs = 100;
+
+struct StageTexts {
+    TextId text;
+    TextId button;
+};
+constexpr StageTexts kStages[] = {
+    {LBL_SIM_SIGNING_OFF, BTN_SIM_CANCEL},
+    {LBL_SIM_CHANGE_NOW, BTN_SIM_OK},
+    {LBL_SIM_READING, BTN_SIM_READING_CANCEL},
+    {LBL_SIM_READ, BTN_SIM_DONE_OK},
+};
+
+}  // namespace
+
+void ShowServiceMessage(UiServices& services, DialogHost* owner, std::u16string_view text, MessageIcon icon) {
+    services.ShowMessageBox(owner, text, CatalogueText(APP_CAPTION), icon, MessageButtons::Ok);
+}
+
+void ShowServiceMessage(UiServices& services, DialogHost* owner, TextId text, MessageIcon icon) {
+    ShowServiceMessage(services, owner, CatalogueText(text), icon);
+}
+
+bool SimCardDialog::OnInit(DialogHost& host) {
+    host_ = &host;
+    host.SetTimer(kPollTimerId, kSimPollMs);
+    ShowStage(1);
+    host.SetTitle(CatalogueText(TITLE_SIM_REPLACE));
+    AwaitSimReport(link_);
+    return true;
+}
+
+void SimCardDialog::ShowStage(int stage) {
+    stage_ = stage;
+    const StageTexts& texts = kStages[stage - 1];
+    host_->SetItemText(kSimStageTextId, CatalogueText(texts.text));
+    host_->SetItemText(kSimButtonId, CatalogueText(texts.button));
+}
+
+void SimCardDialog::OnTimer(int timerId) {
+    if (timerId != kPollTimerId) {
+        return;
+    }
+    switch (PollSimReport(link_)) {
+        case SimReport::kSignedOff:
+            host_->KillTimer(kPollTimerId);
+            ShowStage(2);
+            break;
+        case SimReport::kCardRead:
+            host_->KillTimer(kPollTimerId);
+            ShowStage(4);
+            break;
+        case SimReport::kPending:
+            break;
+    }
+}
+
+bool SimCardDialog::OnCommand(int controlId, int /*notifyCode*/) {
+    if (controlId == kIdCancel) {
+        // Esc ends the window like its close box; nothing is sent.
+        Close();
+        return true;
+    }
+    if (controlId != kSimButtonId) {
+        return false;
+    }
+    if (stage_ != 2) {
+        Close();
+        return true;
+    }
+    ShowStage(3);
+    // Step 2 goes to the device already held: the gateway is signed off and must not be re-opened.
+    if (SendSimCardChanged(link_) != SimSendOutcome::kSent) {
+        ShowServiceMessage(services_, host_, MSG_COMM_FAILED, MessageIcon::Error);
+        Close();
+        return true;
+    }
+    AwaitSimReport(link_);
+    host_->SetTimer(kPollTimerId, kSimPollMs);
+    return true;
+}
+
+bool SimCardDialog::OnClose() {
+    Close();
+    return true;
+}
+
+void SimCardDialog::Close() {
+    host_->KillTimer(kPollTimerId);
+    host_->EndDialog(0);
+}
+
+}  // namespace korvan
