@@ -240,6 +240,13 @@ QWidget* QtDialogHost::CreateControl(const ControlTemplate& source, QWidget* cli
     QWidget* widget = nullptr;
     switch (source.kind) {
         case ControlClass::Static: {
+            if (source.Has(kWebLink)) {
+                auto* link = new LinkLabel(text, client);
+                const int id = source.id;
+                link->onClick = [this, id] { Notify(id, kBnClicked); };
+                widget = link;
+                break;
+            }
             auto* label = new QLabel(text, client);
             label->setTextFormat(Qt::PlainText);
             label->setAlignment(TextAlignment(source.styles) | Qt::AlignTop);

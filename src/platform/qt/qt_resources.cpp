@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/about_identity.h"
 #include "ui/lang/catalogue.h"
 #include "ui/templates/templates.h"
 
@@ -134,6 +135,12 @@ QIcon IconResource(int iconId) {
 }
 
 QPixmap BitmapResource(int bitmapId) {
+    if (bitmapId == kAboutIdentity.bannerBitmapId || bitmapId == kAboutIdentity.sideBitmapId) {
+        const std::string_view file =
+            bitmapId == kAboutIdentity.bannerBitmapId ? kAboutIdentity.bannerFile : kAboutIdentity.sideFile;
+        return QPixmap(QStringLiteral(":/korvan/about/") +
+                       QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())));
+    }
     const std::optional<Language> language = LanguageOfFlag(bitmapId);
     if (!language) {
         return {};

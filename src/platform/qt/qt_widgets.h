@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QValidator>
@@ -47,6 +48,18 @@ class AreaRadioButton final : public QRadioButton {
 
   protected:
     bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
+// A static text drawn as a web link: underlined blue text and the hand cursor over it; a click with
+// the left button calls onClick (STN_CLICKED of a static with SS_NOTIFY).
+class LinkLabel final : public QLabel {
+  public:
+    LinkLabel(const QString& text, QWidget* parent);
+
+    std::function<void()> onClick;
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 class TabFrame final : public QWidget {

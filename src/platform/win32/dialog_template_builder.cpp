@@ -109,6 +109,9 @@ DWORD Win32ControlStyle(const ControlTemplate& c) {
             }
             // Texts come from the catalogue: an ampersand in them is a character, not a mnemonic.
             style |= SS_NOPREFIX;
+            if (c.Has(kWebLink)) {
+                style |= SS_NOTIFY;  // clicks arrive as STN_CLICKED
+            }
             break;
         case ControlClass::StaticBitmap:
             style |= SS_BITMAP;

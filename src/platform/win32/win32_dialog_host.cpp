@@ -110,9 +110,24 @@ INT_PTR Win32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
                 return TRUE;
             }
             return FALSE;
+        case WM_SETCURSOR:
+            // The hand over a web link, for that control only (the class cursor stays as it is).
+            if (IsWebLink(reinterpret_cast<HWND>(wParam))) {
+                SetCursor(LoadCursorW(nullptr, IDC_HAND));
+                SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CTLCOLORSTATIC:
+            if (IsWebLink(reinterpret_cast<HWND>(lParam))) {
+                const HDC dc = reinterpret_cast<HDC>(wParam);
+                SetTextColor(dc, RGB(0, 0, 255));
+                SetBkMode(dc, TRANSPARENT);
+                return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+            }
+            [[fallthrough]];
         case WM_CTLCOLORDLG:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORSTATIC: {
+        case WM_CTLCOLORBTN: {
             const std::optional<std::uint32_t> colour = procedure_.BackgroundColour();
             if (!colour) {
                 return FALSE;
@@ -152,11 +167,51 @@ Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creatio
                                 reinterpret_cast<LPARAM>(kDurationFormat));
         }
     }
+    PrepareWebLinks();
 }
 
 Win32DialogHost::~Win32DialogHost() {
     if (brush_ != nullptr) {
         DeleteObject(brush_);
+    }
+    if (linkFont_ != nullptr) {
+        DeleteObject(linkFont_);
+    }
+}
+
+bool Win32DialogHost::IsWebLink(HWND control) const {
+    if (control == nullptr || GetParent(control) != window_) {
+        return false;
+    }
+    const ControlTemplate* c = dialog_.Find(GetDlgCtrlID(control));
+    return c != nullptr && c->kind == ControlClass::Static && c->Has(kWebLink);
+}
+
+void Win32DialogHost::PrepareWebLinks() {
+    for (const ControlTemplate& c : dialog_.controls) {
+        if (c.kind != ControlClass::Static || !c.Has(kWebLink) || c.id == -1) {
+            continue;
+        }
+        const HWND item = Item(c.id);
+        if (item == nullptr) {
+            continue;
+        }
+        if (linkFont_ == nullptr) {
+            // The link's own font, underlined.
+            HFONT font = reinterpret_cast<HFONT>(SendMessageW(item, WM_GETFONT, 0, 0));
+            if (font == nullptr) {
+                font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+            }
+            LOGFONTW description{};
+            if (GetObjectW(font, sizeof description, &description) == 0) {
+                continue;
+            }
+            description.lfUnderline = TRUE;
+            linkFont_ = CreateFontIndirectW(&description);
+        }
+        if (linkFont_ != nullptr) {
+            SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(linkFont_), FALSE);
+        }
     }
 }
 

@@ -126,6 +126,9 @@ class Win32DialogHost final : public DialogHost {
     // window, and moves its pages below them, so every tab shows and no page covers one.
     void FitTabRows(int id);
     HBRUSH BackgroundBrush(std::uint32_t colour);
+    // Statics drawn as web links: their control ids, and the underlined font they are given.
+    bool IsWebLink(HWND control) const;
+    void PrepareWebLinks();
 
     HWND window_;
     const DialogTemplate& dialog_;
@@ -138,6 +141,7 @@ class Win32DialogHost final : public DialogHost {
     std::map<int, int> tabRowsExtra_;  // tab control id -> the height its extra rows take
     HMENU menu_ = nullptr;
     HBRUSH brush_ = nullptr;
+    HFONT linkFont_ = nullptr;
     std::uint32_t brushColour_ = 0;
 };
 
