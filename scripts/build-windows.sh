@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 targets=(korvan korvan-cli)
-[ "${1:-}" = "--tests" ] && targets+=(korvan_win32_tests korvan_smoke_driver)
+[ "${1:-}" = "--tests" ] && targets+=(korvan_win32_tests korvan_smoke_driver korvan_service_probe)
 
 bash scripts/deps.sh windows
 cmake -S . -B build-win -G Ninja \
