@@ -1,17 +1,22 @@
 #include "ui/device_commands.h"
 
 #include "link/discovery.h"
+#include "model/fields.h"
 #include "ops/configuration_transfer.h"
 #include "ops/password.h"
 #include "ui/lang/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/password_dialogs.h"
+#include "ui/service_commands.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
 
 namespace {
+
+// The Tavrel actions of the image, numbered from 0.
+inline constexpr int kTavrelActionCount = 10;
 
 // What the user is told when a read ends; nothing for a read the user stopped.
 std::optional<std::pair<TextId, MessageIcon>> ReadMessage(ReadOutcome outcome) {
@@ -72,6 +77,15 @@ bool DeviceController::OnMenuCommand(int commandId) {
             return true;
         case kCmdUpgradeFirmware:
             UpgradeFirmware();
+            return true;
+        case kCmdVersion:
+            QueryVersion();
+            return true;
+        case kCmdReplaceSim:
+            ReplaceSim();
+            return true;
+        case kCmdDiagnostics:
+            Diagnostics();
             return true;
         default:
             return false;
@@ -158,6 +172,55 @@ void DeviceController::ChangePassword() {
     }
     PasswordChangeDialog dialog(*this);
     window_.Services().RunModalDialog(window_.Host(), PasswordChangeTemplate(), dialog);
+}
+
+// ---- Service commands
+
+ServiceContext DeviceController::MakeServiceContext() {
+    return ServiceContext{window_.Services(), Link(), window_.Enumerator(), window_.Streams(), window_.Host(),
+                          [this](const std::function<void()>& work) { RunOperation(window_.Host(), work); }};
+}
+
+void DeviceController::QueryVersion() {
+    // Without a gateway the warning comes first, then the window with dashes.
+    const bool present = Reopen();
+    ServiceContext context = MakeServiceContext();
+    QueryVersionAndShowAbout(context, present);
+}
+
+void DeviceController::ReplaceSim() {
+    if (!Reopen() || !PasswordGate()) {
+        return;
+    }
+    ServiceContext context = MakeServiceContext();
+    ReplaceSimCard(context);
+    ForgetPasswordUnlessAuthorized();
+}
+
+void DeviceController::Diagnostics() {
+    if (!Reopen() || !PasswordGate()) {
+        return;
+    }
+    ServiceContext context = MakeServiceContext();
+    RunDiagnostics(context);
+    ForgetPasswordUnlessAuthorized();
+}
+
+void DeviceController::RfDetectorSearch(int k, DialogHost* page) {
+    if (k < 0 || k >= kRfInputs) {
+        return;
+    }
+    ServiceContext context = MakeServiceContext();
+    SearchDetector(context, window_.Image(), k, page != nullptr ? page : window_.Host());
+    ForgetPasswordUnlessAuthorized();
+}
+
+void DeviceController::TavrelAssignment(int t, DialogHost* page) {
+    if (t < 0 || t >= kTavrelActionCount) {
+        return;
+    }
+    ServiceContext context = MakeServiceContext();
+    AssignTavrel(context, t, page != nullptr ? page : window_.Host());
 }
 
 }  // namespace korvan

@@ -34,6 +34,21 @@ class DeviceController {
     void WriteConfiguration();  // "Write configuration to "Korvan""
     void ChangePassword();      // "Change password"
     void UpgradeFirmware();     // "Upgrade firmware" (firmware_command.cpp)
+    void QueryVersion();        // "Version": the About window, with dashes when no gateway is found
+    void ReplaceSim();          // "Replace SIM card"
+    void Diagnostics();         // "Diagnostics"
+
+    // ---- Commands of the pages
+    // Page 5: the search for the sensor of RF input k (0..9), in a modal window owned by `page`
+    // (nullptr: the main window). The page has re-opened the gateway (Reopen) and passed the
+    // password gate (PasswordGate) before. Afterwards RF input k holds the found address and suffix
+    // with its sensor type kept, or sensor type 0 and its NC bits set; the page applies its NC rule
+    // and shows the record again.
+    void RfDetectorSearch(int k, DialogHost* page = nullptr);
+    // Page 9: re-opens the gateway and sends Tavrel action t (0..9, the selection of the page's
+    // list); the messages are owned by `page` (nullptr: the main window). Nothing in the image
+    // changes.
+    void TavrelAssignment(int t, DialogHost* page = nullptr);
 
     // ---- Steps the commands are built from
     // Closes the held device and looks for the gateway afresh; warns "not connected" when absent.
@@ -55,6 +70,7 @@ class DeviceController {
     ReportLink& Link() const;
 
   private:
+    struct ServiceContext MakeServiceContext();
     // After a conversation: a session that is not (or no longer) unlocked keeps no password.
     void ForgetPasswordUnlessAuthorized();
     // The upload on its own thread under the progress window; returns once the thread is joined.

@@ -114,6 +114,8 @@ class MainWindow : public DialogProcedure {
     UiServices& Services() const { return env_.services; }
     ReportLink& Link() const { return env_.link; }
     HidEnumerator& Enumerator() const { return env_.enumerator; }
+    // Where discovery writes its diagnostic lines.
+    DiscoveryStreams Streams() const { return env_.discoveryStreams; }
     DeviceController& Devices() const { return *devices_; }
     ConfigImage& Image() const { return image_; }
     int CurrentTab() const;

@@ -9,11 +9,26 @@
 
 namespace korvan {
 
-void ReplaceSimCard(ServiceContext& context) {
-    // The window's stages belong to the same command as the sign-off request.
+namespace {
+
+void Converse(ServiceContext& context, const std::function<void()>& work) {
+    if (context.converse) {
+        context.converse(work);
+        return;
+    }
     LinkOperation operation(context.link);
-    switch (RequestSimSignOff(context.link)) {
+    work();
+}
+
+}  // namespace
+
+void ReplaceSimCard(ServiceContext& context) {
+    SimSignOffOutcome outcome = SimSignOffOutcome::kStopped;
+    Converse(context, [&] { outcome = RequestSimSignOff(context.link); });
+    switch (outcome) {
         case SimSignOffOutcome::kAccepted: {
+            // The stage reports come while the window is open: it is a command of its own.
+            LinkOperation operation(context.link);
             SimCardDialog dialog(context.services, context.link);
             context.services.RunModalDialog(context.owner, SimCardTemplate(), dialog);
             return;
@@ -39,8 +54,9 @@ void QueryVersionAndShowAbout(ServiceContext& context, bool gatewayPresent) {
     if (!gatewayPresent) {
         WriteVersionPlaceholder(context.link);
     } else {
-        LinkOperation operation(context.link);
-        switch (QueryGatewayVersion(context.link).outcome) {
+        VersionOutcome outcome = VersionOutcome::kStopped;
+        Converse(context, [&] { outcome = QueryGatewayVersion(context.link).outcome; });
+        switch (outcome) {
             case VersionOutcome::kAnswered:
                 break;
             case VersionOutcome::kNotSent:
@@ -68,8 +84,9 @@ void AssignTavrel(ServiceContext& context, int t, DialogHost* page) {
         ShowServiceMessage(context.services, page, MSG_NOT_CONNECTED, MessageIcon::Warning);
         return;
     }
-    LinkOperation operation(context.link);
-    if (SendTavrelAssignment(context.link, static_cast<std::uint8_t>(t)) == TavrelOutcome::kSent) {
+    TavrelOutcome outcome = TavrelOutcome::kStopped;
+    Converse(context, [&] { outcome = SendTavrelAssignment(context.link, static_cast<std::uint8_t>(t)); });
+    if (outcome == TavrelOutcome::kSent) {
         ShowServiceMessage(context.services, page, MSG_TAVREL_ASSIGN_SENT, MessageIcon::Information);
     } else {
         ShowServiceMessage(context.services, page, MSG_COMM_FAILED, MessageIcon::Error);

@@ -4,6 +4,8 @@
 // gate, which the device-commands controller does): SIM card replacement, diagnostics, the version
 // query with the About window, the RF detector search and the Tavrel assignment.
 
+#include <functional>
+
 #include "link/discovery.h"
 #include "link/report_link.h"
 #include "model/config_image.h"
@@ -18,6 +20,9 @@ struct ServiceContext {
     HidEnumerator& enumerator;
     DiscoveryStreams streams;
     DialogHost* owner = nullptr;  // the main window: owner of the windows and messages
+    // Runs one short conversation with the gateway as one device command (the controller runs it
+    // off the user-interface thread); empty: in place.
+    std::function<void(const std::function<void()>&)> converse;
 };
 
 // The sign-off request, then the SIM window once the gateway has accepted it. The gateway is held.

@@ -78,7 +78,7 @@ class ServiceUiTest : public ::testing::Test {
         std::copy_n("pw", 3, link.Tx().begin() + kPasswordFieldOffset);
         link.SetSessionAuthorized(true);
     }
-    ServiceContext Context() { return ServiceContext{fake, link, *enumerator, {&out, &err}, mainWindow}; }
+    ServiceContext Context() { return ServiceContext{fake, link, *enumerator, {&out, &err}, mainWindow, {}}; }
 
     // Lets real time pass for the gateway while the virtual clock drives the window timers, until
     // `done` holds (at most about three seconds).

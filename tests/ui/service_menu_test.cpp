@@ -1,0 +1,220 @@
+// The service commands as the user reaches them: Version, Replace SIM card and Diagnostics from the
+// menu, the detector search and the Tavrel assignment through the calls the pages use, each with the
+// main window over the fake host and the simulated gateway.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "fake_host.h"
+#include "model/defaults.h"
+#include "model/records.h"
+#include "sim/gateway_simulator.h"
+#include "ui/device_commands.h"
+#include "ui/lang/catalogue.h"
+#include "ui/main_window.h"
+#include "ui/templates/device_templates.h"
+#include "ui/templates/service_templates.h"
+#include "ui/templates/templates.h"
+#include "ui_fixture.h"
+
+namespace korvan {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ServiceMenuTest : public ::testing::Test {
+  protected:
+    ServiceMenuTest() {
+        ChooseLanguage(systemLanguage, SettingFileAtPath(folder.Path() / "korvan.ini"));
+        ResetToDefaults(image);
+    }
+    ~ServiceMenuTest() override {
+        if (main != nullptr) {
+            fake.DestroyWindow(*main);
+        }
+        link.Stop();
+    }
+
+    // Start-up with the simulated gateway (password "1234"), plugged in or not.
+    void Open(bool plugged = true) {
+        GatewaySimulatorOptions options;
+        options.password = "1234";
+        options.plugged = plugged;
+        options.name = "Hall gateway";
+        options.firmwareVersion = "1.08";
+        options.signOffDelay = 30ms;
+        options.cardReadDelay = 30ms;
+        options.searchDelay = 30ms;
+        options.searchAddress = 0x123456;
+        options.diagnostics.status = 0x81;
+        options.diagnostics.simLocations = 12;
+        options.diagnostics.signalLevel = 31;
+        gateway = std::make_shared<GatewaySimulator>(options);
+        enumerator = GatewaySimulator::MakeEnumerator(gateway);
+        environment = std::make_unique<MainWindowEnvironment>(MainWindowEnvironment{
+            fake, link, *enumerator, systemLanguage, clock, folder.Path() / "korvan.ini", &linkMessages,
+            DiscoveryStreams{&discoveryOut, &discoveryErr}});
+        window = std::make_unique<MainWindow>(*environment, image);
+        main = &fake.OpenWindow(MainWindowTemplate(), *window);
+        firstMessage = fake.MessageBoxes().size();
+    }
+    void AnswerPassword(std::u16string_view password) {
+        fake.OnModalDialog(kPasswordEntryDialogId, [password](FakeDialog& d) {
+            d.Type(kPasswordEditId, password);
+            d.Click(kIdOk);
+        });
+    }
+    std::vector<std::u16string> Messages() {
+        fake.RunMessageLoop();
+        std::vector<std::u16string> texts;
+        for (std::size_t i = firstMessage; i < fake.MessageBoxes().size(); ++i) {
+            texts.push_back(fake.MessageBoxes()[i].text);
+        }
+        return texts;
+    }
+    // Real time for the gateway, virtual time for the window timers, until `done` holds.
+    template <class Done>
+    bool Pump(Done done) {
+        for (int i = 0; i < 600; ++i) {
+            fake.RunMessageLoop();
+            if (done()) {
+                return true;
+            }
+            fake.AdvanceClock(100);
+            std::this_thread::sleep_for(5ms);
+        }
+        return done();
+    }
+
+    TempFolder folder;
+    FakeHost fake;
+    FixedLanguage systemLanguage;
+    FixedClock clock;
+    std::ostringstream discoveryOut;
+    std::ostringstream discoveryErr;
+    LinkMessageBoxes linkMessages{fake};
+    ReportLink link{&linkMessages, LinkTimeouts{250ms, 750ms}};
+    ConfigImage image;
+    std::shared_ptr<GatewaySimulator> gateway;
+    std::unique_ptr<HidEnumerator> enumerator;
+    std::unique_ptr<MainWindowEnvironment> environment;
+    std::unique_ptr<MainWindow> window;
+    FakeDialog* main = nullptr;
+    std::size_t firstMessage = 0;
+};
+
+TEST_F(ServiceMenuTest, VersionShowsTheGatewayWithoutAskingForThePassword) {
+    Open();
+    std::u16string lines;
+    fake.OnModalDialog(kAboutDialogId, [&](FakeDialog& about) {
+        lines = about.Control(kAboutVersionTextId).text;
+        about.Click(kIdOk);
+    });
+    main->ChooseMenu(kCmdVersion);
+    EXPECT_EQ(lines, u"Program version: 1.08f\nFirmware version: 1.08\nName of GSM gateway: Hall gateway");
+    EXPECT_EQ(fake.ModalDialogsRun(), std::vector<int>{kAboutDialogId});
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ServiceMenuTest, VersionWithoutGatewayWarnsThenShowsDashes) {
+    Open(false);
+    std::u16string lines;
+    fake.OnModalDialog(kAboutDialogId, [&](FakeDialog& about) {
+        lines = about.Control(kAboutVersionTextId).text;
+        about.PressCloseBox();
+    });
+    main->ChooseMenu(kCmdVersion);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"\"Korvan\" not connected"});
+    EXPECT_EQ(lines, u"Program version: 1.08f\nFirmware version: -----\nName of GSM gateway: -----");
+}
+
+TEST_F(ServiceMenuTest, ReplaceSimAsksForThePasswordAndGuidesThroughTheStages) {
+    Open();
+    AnswerPassword(u"1234");
+    fake.OnModalDialog(kSimCardDialogId, [&](FakeDialog& sim) {
+        ASSERT_TRUE(Pump([&] { return sim.Control(kSimButtonId).text == u"OK"; }));
+        sim.Click(kSimButtonId);
+        ASSERT_TRUE(Pump([&] { return sim.Control(kSimStageTextId).text == u"SIM card read"; }));
+        sim.Click(kSimButtonId);
+    });
+    main->ChooseMenu(kCmdReplaceSim);
+    EXPECT_EQ(fake.ModalDialogsRun(), (std::vector<int>{kPasswordEntryDialogId, kSimCardDialogId}));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(link.SessionAuthorized());
+}
+
+TEST_F(ServiceMenuTest, ReplaceSimWithAWrongPasswordAsksAgainNextTime) {
+    Open();
+    AnswerPassword(u"wrong");
+    main->ChooseMenu(kCmdReplaceSim);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Password entered incorrectly"});
+    EXPECT_FALSE(link.SessionAuthorized());
+    // The rejected password does not stay in the reports.
+    EXPECT_EQ(link.Tx()[kPasswordFieldOffset], 0);
+
+    AnswerPassword(u"1234");
+    fake.OnModalDialog(kSimCardDialogId, [](FakeDialog& sim) { sim.PressCloseBox(); });
+    main->ChooseMenu(kCmdReplaceSim);
+    EXPECT_EQ(fake.ModalDialogsRun(),
+              (std::vector<int>{kPasswordEntryDialogId, kPasswordEntryDialogId, kSimCardDialogId}));
+}
+
+TEST_F(ServiceMenuTest, DiagnosticsShowsTheValuesUntilClosed) {
+    Open();
+    AnswerPassword(u"1234");
+    std::u16string values;
+    fake.OnModalDialog(kDiagnosticsDialogId, [&](FakeDialog& diagnostics) {
+        ASSERT_TRUE(Pump([&] { return !diagnostics.Control(kDiagnosticsValuesId).text.empty(); }));
+        values = diagnostics.Control(kDiagnosticsValuesId).text;
+        diagnostics.Click(kDiagnosticsOkId);
+    });
+    main->ChooseMenu(kCmdDiagnostics);
+    EXPECT_EQ(values, u"OK\nOK\n----\n----\n----\n----\n12\n100%\n");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ServiceMenuTest, SimAndDiagnosticsNeedTheGateway) {
+    Open(false);
+    main->ChooseMenu(kCmdReplaceSim);
+    main->ChooseMenu(kCmdDiagnostics);
+    EXPECT_EQ(Messages(), (std::vector<std::u16string>{u"\"Korvan\" not connected", u"\"Korvan\" not connected"}));
+    EXPECT_TRUE(fake.ModalDialogsRun().empty());  // not even the password is asked
+}
+
+TEST_F(ServiceMenuTest, DetectorSearchStoresTheFoundSensor) {
+    Open();
+    RfInput(image, 3).sensorType().Set(2);
+    ASSERT_TRUE(window->ReopenGateway());
+    AnswerPassword(u"1234");
+    ASSERT_TRUE(window->Devices().PasswordGate());
+    FakeDialog* page = fake.FindWindow(kIncomingNumbersDialogId);
+    int owner = 0;
+    fake.OnModalDialog(kDetectorSearchDialogId, [&](FakeDialog& search) {
+        owner = search.Parent() != nullptr ? search.Parent()->ResourceId() : 0;
+        ASSERT_TRUE(Pump([&] { return search.Ended(); }));
+    });
+    window->Devices().RfDetectorSearch(3, page);
+    EXPECT_EQ(owner, kIncomingNumbersDialogId);
+    EXPECT_EQ(RfInput(image, 3).rfAddress().Get(), 0x123456u);
+    EXPECT_EQ(RfInput(image, 3).sensorType().Get(), 2);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"RF detector found, RF address: 123456"});
+}
+
+TEST_F(ServiceMenuTest, TavrelAssignmentSendsTheAction) {
+    Open();
+    window->Devices().TavrelAssignment(9);
+    EXPECT_EQ(gateway->LastTavrelAction(), 9);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Assignment to Tavrel sent"});
+    EXPECT_TRUE(fake.ModalDialogsRun().empty());  // no password for the assignment
+
+    gateway->SetPlugged(false);
+    window->Devices().TavrelAssignment(2);
+    EXPECT_EQ(Messages().back(), u"\"Korvan\" not connected");
+}
+
+}  // namespace
+}  // namespace korvan
