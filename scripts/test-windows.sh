@@ -84,6 +84,9 @@ if [ "${1:-}" = "--on-display" ]; then
     timeout 120 "$WINE" "$cli" diff backup.gsm missing.gsm 2>/dev/null || status=$?
     [ "$status" -eq 3 ] || { echo "korvan-cli.exe diff with a missing file: status $status, expected 3" >&2; exit 1; }
   )
+  # Version, Diagnostics and Replace SIM card from the menu.
+  KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" --service-tour \
+    --screenshots "$(windows_path "$shots")"
   # The service windows (SIM card stages, diagnostics, About, detector search) in English and Czech.
   (cd "$build/tests/win32" && timeout 300 "$WINE" korvan_service_probe.exe "$(windows_path "$shots")" en cs)
   for bmp in "$shots"/*.bmp; do

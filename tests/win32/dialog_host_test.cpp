@@ -13,6 +13,7 @@
 
 #include "platform/win32/dialog_template_builder.h"
 #include "ui/dialog_host.h"
+#include "ui/templates/service_templates.h"
 #include "ui/templates/templates.h"
 #include "win32_test_support.h"
 
@@ -95,19 +96,30 @@ TEST(DialogHostTables, EveryDialogIsCreatedWithItsControlsInTheirInitialStates) 
             EXPECT_EQ(procedure.host->IsEnabled(control.id), !control.Has(kInitiallyDisabled));
             EXPECT_EQ(procedure.host->IsVisible(control.id), !control.Has(kInitiallyHidden));
         }
-        // The flags: every bitmap static shows its 30 x 20 picture from the resources.
+        // Every bitmap static shows its picture from the resources: the flags are 30 x 20 pixels,
+        // the About window's pictures 185 x 71 and 144 x 228. The statics come in template order.
+        std::vector<std::pair<LONG, LONG>> expectedSizes;
+        for (const ControlTemplate& control : dialog->controls) {
+            if (control.kind == ControlClass::StaticBitmap) {
+                expectedSizes.push_back(control.imageId == kAboutBannerBitmapId ? std::pair<LONG, LONG>{185, 71}
+                                        : control.imageId == kAboutSideBitmapId ? std::pair<LONG, LONG>{144, 228}
+                                                                                : std::pair<LONG, LONG>{30, 20});
+            }
+        }
         for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
             if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP) {
                 continue;
             }
-            ++bitmaps;
             auto* image = reinterpret_cast<HBITMAP>(SendMessageW(child, STM_GETIMAGE, IMAGE_BITMAP, 0));
             ASSERT_NE(image, nullptr);
             BITMAP info{};
             GetObjectW(image, sizeof info, &info);
-            EXPECT_EQ(info.bmWidth, 30);
-            EXPECT_EQ(info.bmHeight, 20);
+            if (static_cast<std::size_t>(bitmaps) < expectedSizes.size()) {
+                EXPECT_EQ(info.bmWidth, expectedSizes[static_cast<std::size_t>(bitmaps)].first);
+                EXPECT_EQ(info.bmHeight, expectedSizes[static_cast<std::size_t>(bitmaps)].second);
+            }
+            ++bitmaps;
         }
         int expectedBitmaps = 0;
         for (const ControlTemplate& control : dialog->controls) {

@@ -77,6 +77,7 @@ struct Options {
     std::optional<DWORD> expectExit;
     bool launcher = false;
     bool morePages = false;  // --expect-title: pictures of pages 7 to 9 as well
+    bool serviceTour = false;
 };
 
 PROCESS_INFORMATION g_process{};
@@ -760,6 +761,74 @@ void RunStartOnly(const Options& options) {
     CloseAndAnswerYes(main, options.expectTitle);
 }
 
+// A dialog owned by the main window that has a control of this id and class.
+HWND WaitForOwnedDialog(const std::string& what, HWND main, int controlId, const wchar_t* controlClass) {
+    return WaitFor<HWND>(what, [&] {
+        for (HWND window : ToolWindows()) {
+            const HWND item = GetDlgItem(window, controlId);
+            if (ClassOf(window) == L"#32770" && GetWindow(window, GW_OWNER) == main && item != nullptr &&
+                ClassOf(item) == controlClass) {
+                return std::optional<HWND>(window);
+            }
+        }
+        return std::optional<HWND>();
+    });
+}
+
+// Version, Diagnostics and Replace SIM card from the menu over the simulated gateway, whose password
+// is empty: the About window, the password entry, the diagnostics values and the SIM card stages.
+void RunServiceTour(const Options& options) {
+    constexpr int kCmdVersion = 40007;
+    constexpr int kCmdReplaceSim = 40008;
+    constexpr int kCmdDiagnostics = 40009;
+    DeleteFileW((options.folder + L"\\korvan.ini").c_str());
+    Start(options);
+    const HWND main = WaitForMainWindow();
+
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdVersion, 0), 0);
+    const HWND about = WaitForOwnedDialog("the About window", main, 1004, L"Static");
+    const std::wstring lines = TextOf(GetDlgItem(about, 1004));
+    if (lines.rfind(L"Program version: 1.08f\r\nFirmware version: ", 0) != 0 &&
+        lines.rfind(L"Program version: 1.08f\nFirmware version: ", 0) != 0) {
+        Fail("the About window reads \"" + Narrow(lines) + "\"");
+    }
+    Say("About window: \"" + Narrow(lines) + "\"");
+    SaveScreenshot(options, L"about-menu", {about});
+    Click(about, IDOK);
+    WaitUntil("the About window to close", [&] { return !IsWindow(about); });
+
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdDiagnostics, 0), 0);
+    const HWND password = WaitForOwnedDialog("the password entry", main, 1001, L"Edit");
+    Click(password, IDOK);
+    const HWND diagnostics = WaitForOwnedDialog("the diagnostics window", main, 1001, L"Static");
+    WaitUntil("the diagnostics values", [&] { return !TextOf(GetDlgItem(diagnostics, 1001)).empty(); });
+    Say("diagnostics values shown: \"" + Narrow(TextOf(GetDlgItem(diagnostics, 1001))) + "\"");
+    SaveScreenshot(options, L"diagnostics-menu", {diagnostics});
+    Click(diagnostics, 1000);
+    WaitUntil("the diagnostics window to close", [&] { return !IsWindow(diagnostics); });
+
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdReplaceSim, 0), 0);
+    const HWND sim = WaitFor<HWND>("the SIM card window", [&] {
+        for (HWND window : ToolWindows()) {
+            if (ClassOf(window) == L"#32770" && GetWindow(window, GW_OWNER) == main &&
+                GetDlgItem(window, 1004) != nullptr && GetDlgItem(window, 1000) != nullptr &&
+                GetDlgItem(window, 1001) == nullptr) {
+                return std::optional<HWND>(window);
+            }
+        }
+        return std::optional<HWND>();
+    });
+    WaitUntil("the SIM card stage 2", [&] { return TextOf(GetDlgItem(sim, 1000)) == L"OK"; });
+    SaveScreenshot(options, L"sim-stage2-menu", {sim});
+    Click(sim, 1000);
+    WaitUntil("the new card read", [&] { return TextOf(GetDlgItem(sim, 1004)) == L"SIM card read"; });
+    Say("SIM card window: signed off, card changed, new card read");
+    Click(sim, 1000);
+    WaitUntil("the SIM card window to close", [&] { return !IsWindow(sim); });
+
+    CloseAndAnswerYes(main, TextOf(main));
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -781,6 +850,8 @@ int wmain(int argc, wchar_t** argv) {
             options.launcher = true;
         } else if (arg == L"--more-pages") {
             options.morePages = true;
+        } else if (arg == L"--service-tour") {
+            options.serviceTour = true;
         } else {
             positional.push_back(arg);
         }
@@ -795,7 +866,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     options.exe = positional[0];
     options.folder = positional[1];
-    if (!options.expectMessage.empty()) {
+    if (options.serviceTour) {
+        RunServiceTour(options);
+    } else if (!options.expectMessage.empty()) {
         RunStartWithMessage(options);
     } else if (options.expectTitle.empty()) {
         RunFullTour(options);
