@@ -5,6 +5,7 @@
 
 #include "model/operations.h"
 #include "model/records.h"
+#include "ui/device_commands.h"
 #include "ui/lang/catalogue.h"
 #include "ui/pages/io_names.h"
 #include "ui/pages/page_bindings.h"
@@ -366,8 +367,12 @@ void TavrelActionsPage::Show(std::uint8_t record) {
 
 bool TavrelActionsPage::OnControlCommand(int controlId, int notifyCode) {
     if (controlId == kTavrelAssignId && notifyCode == kBnClicked) {
-        // The shown action is the list's selection; the page is not stored first.
+        // The shown action is the list's selection; the page is not stored first and the
+        // assignment sends only the action's number.
         Context().selectedRecord = RecordListSelection();
+        if (Context().devices != nullptr) {
+            Context().devices->TavrelAssignment(Context().selectedRecord, &Host());
+        }
     }
     return true;
 }
