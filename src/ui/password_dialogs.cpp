@@ -34,6 +34,7 @@ bool PasswordEntryDialog::OnInit(DialogHost& host) {
     host.SetTitle(CatalogueText(TITLE_PASSWORD_ENTRY));
     host.SetItemText(kIdOk, CatalogueText(BTN_PASSWORD_OK));
     host.SetItemText(kIdCancel, CatalogueText(BTN_PASSWORD_CANCEL));
+    host.SetTextLimit(kPasswordEditId, static_cast<int>(kPasswordMaxLength));
     host.SetFocus(kPasswordEditId);
     return false;
 }
@@ -73,6 +74,9 @@ bool PasswordChangeDialog::OnInit(DialogHost& host) {
     host.SetItemText(kOldPasswordLabelId, CatalogueText(LBL_OLD_PASSWORD));
     host.SetItemText(kNewPasswordLabelId, CatalogueText(LBL_NEW_PASSWORD));
     host.SetItemText(kConfirmPasswordLabelId, CatalogueText(LBL_CONFIRM_PASSWORD));
+    for (int edit : {kOldPasswordEditId, kNewPasswordEditId, kConfirmPasswordEditId}) {
+        host.SetTextLimit(edit, static_cast<int>(kPasswordMaxLength));
+    }
     return true;
 }
 

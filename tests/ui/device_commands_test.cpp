@@ -267,7 +267,8 @@ TEST_F(DeviceCommandsTest, PasswordChangeShowsItsLabelsAndUnlocksWithTheNewPassw
         EXPECT_EQ(d.ItemText(kNewPasswordLabelId), u"New password:");
         EXPECT_EQ(d.ItemText(kConfirmPasswordLabelId), u"Confirm:");
         d.Type(kOldPasswordEditId, u"1234");
-        d.Type(kNewPasswordEditId, u"ABCDEFGHIJKLMNOPQRSTUVWXY");  // cut to 20 characters
+        d.Type(kNewPasswordEditId, u"ABCDEFGHIJKLMNOPQRSTUVWXY");  // the edit takes 20 characters
+        EXPECT_EQ(d.ItemText(kNewPasswordEditId), u"ABCDEFGHIJKLMNOPQRST");
         d.Type(kConfirmPasswordEditId, u"ABCDEFGHIJKLMNOPQRST");
         d.Click(kIdOk);
     });
