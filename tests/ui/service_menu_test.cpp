@@ -17,6 +17,7 @@
 #include "ui/lang/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/device_templates.h"
+#include "ui/templates/rf_inputs_page.h"
 #include "ui/templates/service_templates.h"
 #include "ui/templates/templates.h"
 #include "ui_fixture.h"
@@ -201,6 +202,20 @@ TEST_F(ServiceMenuTest, DetectorSearchStoresTheFoundSensor) {
     EXPECT_EQ(owner, kIncomingNumbersDialogId);
     EXPECT_EQ(RfInput(image, 3).rfAddress().Get(), 0x123456u);
     EXPECT_EQ(RfInput(image, 3).sensorType().Get(), 2);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"RF detector found, RF address: 123456"});
+}
+
+TEST_F(ServiceMenuTest, ChoosingASensorTypeOnPageFiveTeachesTheSensor) {
+    Open();
+    main->SelectTab(kTabControlId, 5);
+    FakeDialog* page = fake.FindWindow(kRfInputsDialogId);
+    ASSERT_NE(page, nullptr);
+    AnswerPassword(u"1234");
+    fake.OnModalDialog(kDetectorSearchDialogId,
+                       [&](FakeDialog& search) { ASSERT_TRUE(Pump([&] { return search.Ended(); })); });
+    page->Select(rf_inputs_page::kType, 2);  // NT-31, a radio sensor
+    EXPECT_EQ(RfInput(image, 0).sensorType().Get(), 2);
+    EXPECT_EQ(RfInput(image, 0).rfAddress().Get(), 0x123456u);
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"RF detector found, RF address: 123456"});
 }
 
