@@ -142,11 +142,11 @@ class StartupProbePlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "startup_probe.json")
 
 public:
-    QObject* create(const QString& key, const QString& specification) override {
+    QObject* create(const QString& key, const QString& parameters) override {
         if (key.compare(QLatin1String("korvanstartupprobe"), Qt::CaseInsensitive) != 0) {
             return nullptr;
         }
-        return new StartupProbe(specification);
+        return new StartupProbe(parameters);
     }
 };
 
