@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -217,6 +218,54 @@ TEST_F(ServiceMenuTest, ChoosingASensorTypeOnPageFiveTeachesTheSensor) {
     EXPECT_EQ(RfInput(image, 0).sensorType().Get(), 2);
     EXPECT_EQ(RfInput(image, 0).rfAddress().Get(), 0x123456u);
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"RF detector found, RF address: 123456"});
+}
+
+TEST_F(ServiceMenuTest, SensorTypeFallsBackToNotUsedWithoutTheRightPassword) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeDialog&)> answer;
+        // A wrong password is taken by the entry dialog; the search then meets the gateway's refusal.
+        std::vector<int> dialogs;
+        std::vector<std::u16string> messages;
+    };
+    const Case cases[] = {
+        {"cancelled", [](FakeDialog& d) { d.Click(kIdCancel); }, {kPasswordEntryDialogId}, {}},
+        {"closed", [](FakeDialog& d) { d.PressCloseBox(); }, {kPasswordEntryDialogId}, {}},
+        {"wrong",
+         [](FakeDialog& d) {
+             d.Type(kPasswordEditId, u"4321");
+             d.Click(kIdOk);
+         },
+         {kPasswordEntryDialogId, kDetectorSearchDialogId},
+         {u"Password entered incorrectly"}},
+    };
+    Open();
+    main->SelectTab(kTabControlId, 5);
+    FakeDialog* page = fake.FindWindow(kRfInputsDialogId);
+    ASSERT_NE(page, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.SetSessionAuthorized(false);
+        firstMessage = fake.MessageBoxes().size();
+        const std::vector<int> dialogsBefore = fake.ModalDialogsRun();
+        RfInput(image, 0).rfAddress().Set(0xABCDEF);
+        Zone(image, 0).ncMask().Set(0);
+        fake.OnModalDialog(kPasswordEntryDialogId, c.answer);
+        if (c.dialogs.size() > 1) {
+            fake.OnModalDialog(kDetectorSearchDialogId,
+                               [&](FakeDialog& search) { ASSERT_TRUE(Pump([&] { return search.Ended(); })); });
+        }
+        page->Select(rf_inputs_page::kType, 2);  // NT-31, a radio sensor
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(std::vector<int>(fake.ModalDialogsRun().begin() + static_cast<std::ptrdiff_t>(dialogsBefore.size()),
+                                   fake.ModalDialogsRun().end()),
+                  c.dialogs);
+        EXPECT_EQ(RfInput(image, 0).sensorType().Get(), kSensorNotUsed);
+        EXPECT_EQ(RfInput(image, 0).rfAddress().Get(), 0u);
+        EXPECT_EQ(page->Selection(rf_inputs_page::kType), 0);
+        EXPECT_TRUE((Zone(image, 0).ncMask().Get() >> InputSet::RfBit(0)) & 1) << "a not-used input is NC";
+        EXPECT_FALSE(link.SessionAuthorized());
+    }
 }
 
 TEST_F(ServiceMenuTest, TavrelAssignmentSendsTheAction) {
