@@ -7,7 +7,8 @@
 #   them when none is named) takes that many inputs, for a longer search, e.g.
 #   `bash scripts/fuzz.sh 1000000`.
 #   KORVAN_FUZZ_BUILD names the build folder (default build/fuzz), so that a long run can go on in a
-#   folder of its own while the fuzzers are rebuilt elsewhere.
+#   folder of its own while the fuzzers are rebuilt elsewhere. KORVAN_FUZZ_JOBS=n runs n fuzzers at
+#   once.
 # A finding stops the script; libFuzzer leaves the input that broke a property as crash-* or leak-*
 # in <build folder>/findings.
 set -euo pipefail
@@ -40,19 +41,48 @@ for name in "${names[@]}"; do
     echo "no fuzzer $name (a fuzzer needs fuzz/$name.cpp and seeds in fuzz/corpus/$name)" >&2
     exit 2
   fi
-  count=${runs:-${brief[$name]:-20000}}
+done
+
+run_fuzzer() { # name
+  local name=$1
+  local count=${runs:-${brief[$name]:-20000}}
   # Each run starts from the committed seeds only, so its outcome does not depend on earlier runs.
-  corpus=$build/corpus/$name
+  local corpus=$build/corpus/$name
   rm -rf "$corpus" && mkdir -p "$corpus" && cp "fuzz/corpus/$name/"* "$corpus"/
   echo "=== fuzz $name ($count inputs) ==="
-  log=$build/$name.log
+  local log=$build/$name.log
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "$build/fuzz/$name" -runs="$count" -seed=1 -max_len=12288 -print_final_stats=1 \
       -artifact_prefix="$build"/findings/"$name"- "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz $name found a problem; the input is in $build/findings" >&2
-    exit 1
+    return 1
   fi
-  grep -E "^(Done|stat::peak_rss_mb)" "$log" || true
+  echo "$name: $(grep -E "^(Done|stat::peak_rss_mb)" "$log" | tr -s ' ' | paste -sd ' ')"
+}
+
+# KORVAN_FUZZ_JOBS=n runs up to n fuzzers at once (one core each), for a long run on a machine with
+# cores to spare; by default they run one after the other.
+max_jobs=${KORVAN_FUZZ_JOBS:-1}
+running=0
+failed=0
+for name in "${names[@]}"; do
+  if [ "$max_jobs" -le 1 ]; then
+    run_fuzzer "$name" || exit 1
+    continue
+  fi
+  run_fuzzer "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$max_jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+if [ "$failed" -ne 0 ]; then
+  exit 1
+fi
 echo "Fuzzers passed."
