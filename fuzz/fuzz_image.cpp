@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "model/config_image.h"
@@ -18,22 +21,27 @@ namespace {
 using korvan::ConfigImage;
 using korvan::Section;
 
-// True when `before` and `after` differ only inside the listed sections.
+// True when `before` and `after` differ only inside the listed sections. The bytes outside them are
+// compared in whole runs: a loop over every byte, each comparison traced for coverage, took most of
+// each input's time.
 bool ChangedOnlyIn(const ConfigImage& before, const ConfigImage& after,
                    std::initializer_list<Section> sections) {
-    for (std::size_t i = 0; i < korvan::kImageSize; ++i) {
-        if (before.Data()[i] == after.Data()[i]) {
-            continue;
-        }
-        const bool allowed = std::any_of(sections.begin(), sections.end(), [i](Section s) {
-            const korvan::SectionInfo& info = korvan::SectionOf(s);
-            return i >= info.offset && i < info.end;
-        });
-        if (!allowed) {
+    std::vector<std::pair<std::size_t, std::size_t>> allowed;
+    for (const Section s : sections) {
+        const korvan::SectionInfo& info = korvan::SectionOf(s);
+        allowed.emplace_back(info.offset, info.end);
+    }
+    std::sort(allowed.begin(), allowed.end());
+    const std::uint8_t* a = before.Data().data();
+    const std::uint8_t* b = after.Data().data();
+    std::size_t from = 0;
+    for (const auto& [start, end] : allowed) {
+        if (start > from && std::memcmp(a + from, b + from, start - from) != 0) {
             return false;
         }
+        from = std::max(from, end);
     }
-    return true;
+    return from >= korvan::kImageSize || std::memcmp(a + from, b + from, korvan::kImageSize - from) == 0;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 # Builds the fuzzers with clang (libFuzzer, ASan, UBSan) and runs each one for a fixed number of
 # inputs from its seed corpus, with a fixed random seed so that a run can be repeated exactly.
 # Usage: scripts/fuzz.sh [runs per fuzzer [fuzzer...]]
-#   Without a count (the test command's brief run) every fuzzer takes 20000 inputs, except those whose
-#   inputs are slow (see `brief` below), which take fewer. With a count every named fuzzer (all of
+#   Without a count (the test command's brief run) every fuzzer takes 20000 inputs, except one whose
+#   inputs are slow (see `brief` below), which takes fewer. With a count every named fuzzer (all of
 #   them when none is named) takes that many inputs, for a longer search, e.g.
 #   `bash scripts/fuzz.sh 1000000`.
 #   KORVAN_FUZZ_BUILD names the build folder (default build/fuzz), so that a long run can go on in a
@@ -14,10 +14,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The brief run's inputs for fuzzers whose single input takes milliseconds rather than microseconds:
-# each fuzz_pages input shows and stores every record of all ten pages twice on the fake host, and
-# each fuzz_image input runs every cross-section operation over a whole image.
-declare -A brief=([fuzz_image]=10000 [fuzz_pages]=1000)
+# The brief run's inputs for the fuzzer whose single input takes milliseconds rather than
+# microseconds: each fuzz_pages input shows and stores every record of all ten pages twice on the
+# fake host.
+declare -A brief=([fuzz_pages]=1000)
 
 runs=${1:-}
 shift || true
