@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "fake_host.h"
+#include "gateway_window_fixture.h"
 #include "model/defaults.h"
 #include "sim/gateway_simulator.h"
 #include "ui/lang/catalogue.h"
@@ -31,19 +31,8 @@ GatewayImage Pattern(std::uint8_t seed) {
     return image;
 }
 
-class DeviceCommandsTest : public ::testing::Test {
+class DeviceCommandsTest : public GatewayWindowTest {
   protected:
-    DeviceCommandsTest() {
-        ChooseLanguage(systemLanguage, SettingFileAtPath(folder.Path() / "korvan.ini"));
-        ResetToDefaults(image);
-    }
-    ~DeviceCommandsTest() override {
-        if (main != nullptr) {
-            fake.DestroyWindow(*main);
-        }
-        link.Stop();
-    }
-
     // Start-up with the simulated gateway attached (its image a pattern, its password "1234").
     void Open(std::vector<SimFault> faults = {}, std::uint16_t version = 264) {
         GatewaySimulatorOptions options;
@@ -51,32 +40,11 @@ class DeviceCommandsTest : public ::testing::Test {
         options.versionNumber = version;
         options.image = Pattern(3);
         options.faults = std::move(faults);
-        window.reset();  // it refers to the environment
-        gateway = std::make_shared<GatewaySimulator>(options);
-        enumerator = GatewaySimulator::MakeEnumerator(gateway);
-        environment = std::make_unique<MainWindowEnvironment>(MainWindowEnvironment{
-            fake, link, *enumerator, systemLanguage, clock, folder.Path() / "korvan.ini", &linkMessages,
-            DiscoveryStreams{&discoveryOut, &discoveryErr}});
-        window = std::make_unique<MainWindow>(*environment, image);
-        main = &fake.OpenWindow(MainWindowTemplate(), *window);
-    }
-
-    void AnswerPassword(std::u16string_view password) {
-        fake.OnModalDialog(kPasswordEntryDialogId, [password](FakeDialog& d) {
-            d.Type(kPasswordEditId, password);
-            d.Click(kIdOk);
-        });
+        OpenWith(std::move(options));
     }
 
     // The texts of the message boxes shown since start-up, worker messages included.
-    std::vector<std::u16string> Messages() {
-        fake.RunMessageLoop();
-        std::vector<std::u16string> texts;
-        for (std::size_t i = firstMessage; i < fake.MessageBoxes().size(); ++i) {
-            texts.push_back(fake.MessageBoxes()[i].text);
-        }
-        return texts;
-    }
+    std::vector<std::u16string> Messages() { return MessageTexts(); }
     // Closes the main window, so that the next Open() starts afresh; later messages count anew.
     void Close() {
         fake.DestroyWindow(*main);
@@ -95,21 +63,6 @@ class DeviceCommandsTest : public ::testing::Test {
     }
     bool ImageIs(const GatewayImage& bytes) const { return std::ranges::equal(image.Data(), bytes); }
 
-    TempFolder folder;
-    FakeHost fake;
-    FixedLanguage systemLanguage;
-    FixedClock clock;
-    std::ostringstream discoveryOut;
-    std::ostringstream discoveryErr;
-    LinkMessageBoxes linkMessages{fake};
-    ReportLink link{&linkMessages, LinkTimeouts{milliseconds(250), milliseconds(750)}};
-    ConfigImage image;
-    std::shared_ptr<GatewaySimulator> gateway;
-    std::unique_ptr<HidEnumerator> enumerator;
-    std::unique_ptr<MainWindowEnvironment> environment;
-    std::unique_ptr<MainWindow> window;
-    FakeDialog* main = nullptr;
-    std::size_t firstMessage = 0;
     std::size_t firstDialog = 0;
 };
 

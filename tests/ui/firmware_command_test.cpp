@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "fake_host.h"
+#include "gateway_window_fixture.h"
 #include "model/defaults.h"
 #include "ops/password.h"
 #include "sim/gateway_simulator.h"
@@ -28,19 +28,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
-class FirmwareCommandTest : public ::testing::Test {
+class FirmwareCommandTest : public GatewayWindowTest {
   protected:
-    FirmwareCommandTest() {
-        ChooseLanguage(systemLanguage, SettingFileAtPath(folder.Path() / "korvan.ini"));
-        ResetToDefaults(image);
-    }
-    ~FirmwareCommandTest() override {
-        if (main != nullptr) {
-            fake.DestroyWindow(*main);
-        }
-        link.Stop();
-    }
-
     void Open(std::vector<SimFault> faults = {}, std::chrono::microseconds latency = {}, bool plugged = true) {
         GatewaySimulatorOptions options;
         options.password = "1234";
@@ -48,14 +37,7 @@ class FirmwareCommandTest : public ::testing::Test {
         options.latency = latency;
         options.faults = std::move(faults);
         options.plugged = plugged;
-        window.reset();  // it refers to the environment
-        gateway = std::make_shared<GatewaySimulator>(options);
-        enumerator = GatewaySimulator::MakeEnumerator(gateway);
-        environment = std::make_unique<MainWindowEnvironment>(MainWindowEnvironment{
-            fake, link, *enumerator, systemLanguage, clock, folder.Path() / "korvan.ini", &linkMessages,
-            DiscoveryStreams{&discoveryOut, &discoveryErr}});
-        window = std::make_unique<MainWindow>(*environment, image);
-        main = &fake.OpenWindow(MainWindowTemplate(), *window);
+        OpenWith(std::move(options));
         firstMessage = fake.MessageBoxes().size();
     }
 
@@ -67,13 +49,6 @@ class FirmwareCommandTest : public ::testing::Test {
             out.put(static_cast<char>((i * 7 + i / 4096) & 0xFF));
         }
         return path;
-    }
-
-    void AnswerPassword(std::u16string_view password) {
-        fake.OnModalDialog(kPasswordEntryDialogId, [password](FakeDialog& d) {
-            d.Type(kPasswordEditId, password);
-            d.Click(kIdOk);
-        });
     }
 
     // The progress window: ticks its timer, letting real time pass for the upload thread, until
@@ -97,33 +72,15 @@ class FirmwareCommandTest : public ::testing::Test {
         main->ChooseMenu(kCmdUpgradeFirmware);
     }
 
+    // The messages since the last call.
     std::vector<std::u16string> Messages() {
-        fake.RunMessageLoop();
-        std::vector<std::u16string> texts;
-        for (std::size_t i = firstMessage; i < fake.MessageBoxes().size(); ++i) {
-            texts.push_back(fake.MessageBoxes()[i].text);
-        }
+        std::vector<std::u16string> texts = MessageTexts();
         firstMessage = fake.MessageBoxes().size();
         return texts;
     }
 
     static std::u16string Failed(int number) { return FirmwareFailureText(number); }
 
-    TempFolder folder;
-    FakeHost fake;
-    FixedLanguage systemLanguage;
-    FixedClock clock;
-    std::ostringstream discoveryOut;
-    std::ostringstream discoveryErr;
-    LinkMessageBoxes linkMessages{fake};
-    ReportLink link{&linkMessages, LinkTimeouts{milliseconds(250), milliseconds(750)}};
-    ConfigImage image;
-    std::shared_ptr<GatewaySimulator> gateway;
-    std::unique_ptr<HidEnumerator> enumerator;
-    std::unique_ptr<MainWindowEnvironment> environment;
-    std::unique_ptr<MainWindow> window;
-    FakeDialog* main = nullptr;
-    std::size_t firstMessage = 0;
     std::vector<std::u16string> shown;  // the percentages the progress window showed
 };
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "fake_host.h"
+#include "gateway_window_fixture.h"
 #include "model/defaults.h"
 #include "model/records.h"
 #include "sim/gateway_simulator.h"
@@ -28,19 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ServiceMenuTest : public ::testing::Test {
+class ServiceMenuTest : public GatewayWindowTest {
   protected:
-    ServiceMenuTest() {
-        ChooseLanguage(systemLanguage, SettingFileAtPath(folder.Path() / "korvan.ini"));
-        ResetToDefaults(image);
-    }
-    ~ServiceMenuTest() override {
-        if (main != nullptr) {
-            fake.DestroyWindow(*main);
-        }
-        link.Stop();
-    }
-
     // Start-up with the simulated gateway (password "1234"), plugged in or not.
     void Open(bool plugged = true) {
         GatewaySimulatorOptions options;
@@ -55,58 +44,10 @@ class ServiceMenuTest : public ::testing::Test {
         options.diagnostics.status = 0x81;
         options.diagnostics.simLocations = 12;
         options.diagnostics.signalLevel = 31;
-        gateway = std::make_shared<GatewaySimulator>(options);
-        enumerator = GatewaySimulator::MakeEnumerator(gateway);
-        environment = std::make_unique<MainWindowEnvironment>(MainWindowEnvironment{
-            fake, link, *enumerator, systemLanguage, clock, folder.Path() / "korvan.ini", &linkMessages,
-            DiscoveryStreams{&discoveryOut, &discoveryErr}});
-        window = std::make_unique<MainWindow>(*environment, image);
-        main = &fake.OpenWindow(MainWindowTemplate(), *window);
+        OpenWith(std::move(options));
         firstMessage = fake.MessageBoxes().size();
     }
-    void AnswerPassword(std::u16string_view password) {
-        fake.OnModalDialog(kPasswordEntryDialogId, [password](FakeDialog& d) {
-            d.Type(kPasswordEditId, password);
-            d.Click(kIdOk);
-        });
-    }
-    std::vector<std::u16string> Messages() {
-        fake.RunMessageLoop();
-        std::vector<std::u16string> texts;
-        for (std::size_t i = firstMessage; i < fake.MessageBoxes().size(); ++i) {
-            texts.push_back(fake.MessageBoxes()[i].text);
-        }
-        return texts;
-    }
-    // Real time for the gateway, virtual time for the window timers, until `done` holds.
-    template <class Done>
-    bool Pump(Done done) {
-        for (int i = 0; i < 600; ++i) {
-            fake.RunMessageLoop();
-            if (done()) {
-                return true;
-            }
-            fake.AdvanceClock(100);
-            std::this_thread::sleep_for(5ms);
-        }
-        return done();
-    }
-
-    TempFolder folder;
-    FakeHost fake;
-    FixedLanguage systemLanguage;
-    FixedClock clock;
-    std::ostringstream discoveryOut;
-    std::ostringstream discoveryErr;
-    LinkMessageBoxes linkMessages{fake};
-    ReportLink link{&linkMessages, LinkTimeouts{250ms, 750ms}};
-    ConfigImage image;
-    std::shared_ptr<GatewaySimulator> gateway;
-    std::unique_ptr<HidEnumerator> enumerator;
-    std::unique_ptr<MainWindowEnvironment> environment;
-    std::unique_ptr<MainWindow> window;
-    FakeDialog* main = nullptr;
-    std::size_t firstMessage = 0;
+    std::vector<std::u16string> Messages() { return MessageTexts(); }
 };
 
 TEST_F(ServiceMenuTest, VersionShowsTheGatewayWithoutAskingForThePassword) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-#include "fake_host.h"
+#include "gateway_window_fixture.h"
 #include "model/defaults.h"
 #include "model/records.h"
 #include "sim/gateway_simulator.h"
@@ -18,18 +18,9 @@
 namespace korvan {
 namespace {
 
-class TavrelButtonTest : public ::testing::Test {
+class TavrelButtonTest : public GatewayWindowTest {
   protected:
-    TavrelButtonTest() {
-        ChooseLanguage(systemLanguage, SettingFileAtPath(folder.Path() / "korvan.ini"));
-        ResetToDefaults(image);
-    }
-    ~TavrelButtonTest() override {
-        if (main != nullptr) {
-            fake.DestroyWindow(*main);
-        }
-        link.Stop();
-    }
+    TavrelButtonTest() : GatewayWindowTest(LinkTimeouts{}) {}  // the product's time-outs
 
     // The tool with the simulated gateway (password "1234", which the assignment never asks for),
     // showing page 9.
@@ -37,13 +28,7 @@ class TavrelButtonTest : public ::testing::Test {
         GatewaySimulatorOptions options;
         options.password = "1234";
         options.plugged = plugged;
-        gateway = std::make_shared<GatewaySimulator>(options);
-        enumerator = GatewaySimulator::MakeEnumerator(gateway);
-        environment = std::make_unique<MainWindowEnvironment>(MainWindowEnvironment{
-            fake, link, *enumerator, systemLanguage, clock, folder.Path() / "korvan.ini", &linkMessages,
-            DiscoveryStreams{&discoveryOut, &discoveryErr}});
-        window = std::make_unique<MainWindow>(*environment, image);
-        main = &fake.OpenWindow(MainWindowTemplate(), *window);
+        OpenWith(std::move(options));
         fake.RunMessageLoop();
         firstMessage = fake.MessageBoxes().size();
         main->SelectTab(kTabControlId, 9);
@@ -53,22 +38,6 @@ class TavrelButtonTest : public ::testing::Test {
         fake.RunMessageLoop();
         return {fake.MessageBoxes().begin() + static_cast<std::ptrdiff_t>(firstMessage), fake.MessageBoxes().end()};
     }
-
-    TempFolder folder;
-    FakeHost fake;
-    FixedLanguage systemLanguage;
-    FixedClock clock;
-    std::ostringstream discoveryOut;
-    std::ostringstream discoveryErr;
-    LinkMessageBoxes linkMessages{fake};
-    ReportLink link{&linkMessages};
-    ConfigImage image;
-    std::shared_ptr<GatewaySimulator> gateway;
-    std::unique_ptr<HidEnumerator> enumerator;
-    std::unique_ptr<MainWindowEnvironment> environment;
-    std::unique_ptr<MainWindow> window;
-    FakeDialog* main = nullptr;
-    std::size_t firstMessage = 0;
 };
 
 TEST_F(TavrelButtonTest, ActionFourSendsThreeWithoutStoringThePage) {
