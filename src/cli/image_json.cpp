@@ -579,7 +579,9 @@ std::optional<JsonError> ImportImageText(std::string_view text, ConfigImage& ima
     Json document;
     try {
         document = Json::parse(text.begin(), text.end(), watch);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // A syntax error, or a number too large for any type ("1e999999" throws out_of_range rather
+        // than parse_error).
         std::string what = e.what();
         // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without the tag.
         if (const auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos) {

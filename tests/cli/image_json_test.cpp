@@ -199,6 +199,7 @@ TEST(ImageJson, ImportRejectsTextThatIsNotAConfigurationDocument) {
         {"{\"formatVersion\": 1,", "not valid JSON: parse error at line 1"},
         {"", "not valid JSON"},
         {R"({"formatVersion": 1, "formatVersion": 1})", "\"formatVersion\" appears twice"},
+        {R"({"rfInputs": [{"sensorType": 1e999999}]})", "not valid JSON: number overflow parsing '1e999999'"},
     };
     for (const auto& c : cases) {
         const auto error = ImportImageText(c.text, image);
