@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -168,6 +169,29 @@ int ChooseGateway(CliEnvironment& env, const std::string& simulatorOption, std::
     }
     if (!out) {
         return Fail(env, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
+    }
+    return kExitOk;
+}
+
+// How every device command begins: the gateway chosen and opened afresh (with the version check
+// for the commands that move the configuration) and, for the commands the gateway guards, the
+// password obtained and put into the reports. kExitOk, or the status after the failure line.
+int BeginSession(CliEnvironment& env, const std::string& simulatorOption, bool needsCompatibleVersion,
+                 const std::string* passwordFile, std::optional<DeviceSession>& session) {
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulatorOption, enumerator); s != kExitOk) {
+        return s;
+    }
+    session.emplace(env, std::move(enumerator));
+    if (int s = session->Open(needsCompatibleVersion); s != kExitOk) {
+        return s;
+    }
+    if (passwordFile != nullptr) {
+        Secret password;
+        if (int s = ObtainPassword(env, *passwordFile, "Password: ", password); s != kExitOk) {
+            return s;
+        }
+        session->GivePassword(password);
     }
     return kExitOk;
 }
@@ -358,21 +382,12 @@ int DeviceCommands::Run(CliEnvironment& env) {
 }
 
 int DeviceCommands::Read(CliEnvironment& env) {
-    std::unique_ptr<HidEnumerator> enumerator;
-    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+    std::optional<DeviceSession> session;
+    if (int s = BeginSession(env, simulator_, true, &passwordFile_, session); s != kExitOk) {
         return s;
     }
-    DeviceSession session(env, std::move(enumerator));
-    if (int s = session.Open(true); s != kExitOk) {
-        return s;
-    }
-    Secret password;
-    if (int s = ObtainPassword(env, passwordFile_, "Password: ", password); s != kExitOk) {
-        return s;
-    }
-    session.GivePassword(password);
     ConfigImage image;
-    if (int s = ReadImage(session, image); s != kExitOk) {
+    if (int s = ReadImage(*session, image); s != kExitOk) {
         return s;
     }
     if (output_ == "-") {
@@ -400,35 +415,26 @@ int DeviceCommands::Write(CliEnvironment& env) {
                                                    " problems)"
                                              : ""));
     }
-    std::unique_ptr<HidEnumerator> enumerator;
-    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+    std::optional<DeviceSession> session;
+    if (int s = BeginSession(env, simulator_, true, &passwordFile_, session); s != kExitOk) {
         return s;
     }
-    DeviceSession session(env, std::move(enumerator));
-    if (int s = session.Open(true); s != kExitOk) {
-        return s;
-    }
-    Secret password;
-    if (int s = ObtainPassword(env, passwordFile_, "Password: ", password); s != kExitOk) {
-        return s;
-    }
-    session.GivePassword(password);
     const WriteResult w = [&] {
-        LinkOperation operation(session.Link());
-        return WriteConfiguration(session.Link(), image);
+        LinkOperation operation(session->Link());
+        return WriteConfiguration(session->Link(), image);
     }();
     if (w.outcome == WriteOutcome::kWrongPassword) {
-        return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+        return session->Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
     }
     if (w.outcome != WriteOutcome::kWritten) {
-        return session.Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(w));
+        return session->Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(w));
     }
     env.out << CatalogueLine(MSG_DEVICE_WRITE_DONE) << '\n';
     if (!verify_) {
         return kExitOk;
     }
     ConfigImage back;
-    if (int s = ReadImage(session, back); s != kExitOk) {
+    if (int s = ReadImage(*session, back); s != kExitOk) {
         return s;
     }
     if (back != image) {
@@ -442,12 +448,8 @@ int DeviceCommands::Write(CliEnvironment& env) {
 }
 
 int DeviceCommands::Password(CliEnvironment& env) {
-    std::unique_ptr<HidEnumerator> enumerator;
-    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
-        return s;
-    }
-    DeviceSession session(env, std::move(enumerator));
-    if (int s = session.Open(false); s != kExitOk) {
+    std::optional<DeviceSession> session;
+    if (int s = BeginSession(env, simulator_, false, nullptr, session); s != kExitOk) {
         return s;
     }
     Secret old, fresh, confirmation;
@@ -469,8 +471,8 @@ int DeviceCommands::Password(CliEnvironment& env) {
     const NewPasswordCheck check = CheckNewPassword(newWide, confirmWide);
     PasswordChangeOutcome outcome = PasswordChangeOutcome::kNotSent;
     if (check == NewPasswordCheck::kAcceptable) {
-        LinkOperation operation(session.Link());
-        outcome = ChangePassword(session.Link(), oldWide, newWide);
+        LinkOperation operation(session->Link());
+        outcome = ChangePassword(session->Link(), oldWide, newWide);
     }
     WipeSecret(oldWide), WipeSecret(newWide), WipeSecret(confirmWide);
     switch (check) {
@@ -486,13 +488,13 @@ int DeviceCommands::Password(CliEnvironment& env) {
             env.out << CatalogueLine(MSG_PASSWORD_CHANGED) << '\n';
             return kExitOk;
         case PasswordChangeOutcome::kRejected:
-            return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+            return session->Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
         case PasswordChangeOutcome::kNotSent:
-            return session.Failed(kExitDevice, MSG_COMM_FAILED, "the request was not taken");
+            return session->Failed(kExitDevice, MSG_COMM_FAILED, "the request was not taken");
         case PasswordChangeOutcome::kNoAnswer:
-            return session.Failed(kExitDevice, MSG_COMM_FAILED, "no answer");
+            return session->Failed(kExitDevice, MSG_COMM_FAILED, "no answer");
         case PasswordChangeOutcome::kStopped:
-            return session.Failed(kExitDevice, MSG_COMM_FAILED, "stopped");
+            return session->Failed(kExitDevice, MSG_COMM_FAILED, "stopped");
     }
     return kExitDevice;
 }
@@ -526,24 +528,15 @@ int DeviceCommands::Version(CliEnvironment& env) {
 }
 
 int DeviceCommands::Diagnostics(CliEnvironment& env) {
-    std::unique_ptr<HidEnumerator> enumerator;
-    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+    std::optional<DeviceSession> session;
+    if (int s = BeginSession(env, simulator_, false, &passwordFile_, session); s != kExitOk) {
         return s;
     }
-    DeviceSession session(env, std::move(enumerator));
-    if (int s = session.Open(false); s != kExitOk) {
-        return s;
-    }
-    Secret password;
-    if (int s = ObtainPassword(env, passwordFile_, "Password: ", password); s != kExitOk) {
-        return s;
-    }
-    session.GivePassword(password);
     for (int poll = 1;; ++poll) {
         const DiagnosticsResult r = [&] {
-            LinkOperation operation(session.Link());
+            LinkOperation operation(session->Link());
             std::ostringstream discovery;
-            return PollDiagnostics(session.Link(), session.Enumerator(), {&discovery, &discovery});
+            return PollDiagnostics(session->Link(), session->Enumerator(), {&discovery, &discovery});
         }();
         int status = kExitOk;
         switch (r.outcome) {
@@ -555,7 +548,7 @@ int DeviceCommands::Diagnostics(CliEnvironment& env) {
                 env.out.flush();
                 break;
             case DiagnosticsOutcome::kWrongPassword:
-                return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+                return session->Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
             case DiagnosticsOutcome::kNotConnected:
                 status = Fail(env, kExitNotConnected,
                               CatalogueLine(r.accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
@@ -588,41 +581,32 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
                                                                          : FirmwareFileProblem(f);
         return Fail(env, kExitInput, CatalogueLine(MSG_FW_FILE_READ_FAILED) + " (" + file_ + ": " + reason + ")");
     }
-    std::unique_ptr<HidEnumerator> enumerator;
-    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+    std::optional<DeviceSession> session;
+    if (int s = BeginSession(env, simulator_, false, &passwordFile_, session); s != kExitOk) {
         return s;
     }
-    DeviceSession session(env, std::move(enumerator));
-    if (int s = session.Open(false); s != kExitOk) {
-        return s;
-    }
-    Secret password;
-    if (int s = ObtainPassword(env, passwordFile_, "Password: ", password); s != kExitOk) {
-        return s;
-    }
-    session.GivePassword(password);
-    LinkOperation operation(session.Link());
-    const FirmwareStartResult start = StartFirmwareUpload(session.Link(), image);
+    LinkOperation operation(session->Link());
+    const FirmwareStartResult start = StartFirmwareUpload(session->Link(), image);
     const auto failed = [&](std::int32_t number) {
-        return session.Failed(kExitDevice, MSG_FW_UPGRADE_FAILED, "error " + std::to_string(number));
+        return session->Failed(kExitDevice, MSG_FW_UPGRADE_FAILED, "error " + std::to_string(number));
     };
     switch (start.outcome) {
         case FirmwareStartOutcome::kAccepted:
             break;
         case FirmwareStartOutcome::kWrongPassword:
-            return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+            return session->Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
         case FirmwareStartOutcome::kRefused:
         case FirmwareStartOutcome::kUnexpectedAnswer:
             return failed(start.number);
         case FirmwareStartOutcome::kNotSent:
         case FirmwareStartOutcome::kNoAnswer:
         case FirmwareStartOutcome::kStopped:
-            return session.Failed(kExitDevice, MSG_FW_UPGRADE_FAILED, {});
+            return session->Failed(kExitDevice, MSG_FW_UPGRADE_FAILED, {});
     }
     ProgressView progress(env.err, env.errIsTerminal);
     UploadResult result;
     {
-        UploadThread upload(session.Link(), image);
+        UploadThread upload(session->Link(), image);
         while (!upload.Finished()) {
             progress.Show(upload.Percent());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
