@@ -1,5 +1,6 @@
 #include "cli/device_commands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -438,7 +439,13 @@ int DeviceCommands::Write(CliEnvironment& env) {
         return s;
     }
     if (back != image) {
-        const auto differences = DiffImages(image, back);
+        // Every byte counts here, those no field shows included (text after its terminator, the
+        // reserved tail); should none of the listed differences explain it, the first byte does.
+        auto differences = DiffImages(image, back, true);
+        if (differences.empty()) {
+            const auto [sent, held] = std::ranges::mismatch(image.Data(), back.Data());
+            differences.push_back("byte " + std::to_string(sent - image.Data().begin()));
+        }
         return Fail(env, kExitVerify,
                     "verify: the gateway holds other values than were sent (" + std::to_string(differences.size()) +
                         " differences; first: " + differences.front() + ")");

@@ -39,7 +39,7 @@ class DeviceCommandsTest : public test::CliTest {
             gateway = std::make_shared<GatewaySimulator>(o);
             return gateway;
         };
-        env.usbEnumerator = nullptr;  // no USB in tests: "not connected"
+        env.usbEnumerator = usbEnumerator;  // none unless a test sets one: "not connected"
         env.simulatorVariable = simulatorVariable;
         env.askPassword = [this](const std::string& prompt) -> std::optional<std::string> {
             prompts.push_back(prompt);
@@ -58,6 +58,7 @@ class DeviceCommandsTest : public test::CliTest {
         return Path("pw.txt");
     }
 
+    std::function<std::unique_ptr<HidEnumerator>()> usbEnumerator;  // stands in for USB
     std::shared_ptr<GatewaySimulator> gateway;  // the last simulated gateway a command used
     std::optional<GatewayImage> seed;           // stored in it at start
     const char* simulatorVariable = nullptr;
@@ -134,6 +135,57 @@ TEST_F(DeviceCommandsTest, WriteSendsTheFileAndVerifiesIt) {
 
     ASSERT_EQ(Run({"--simulator", "write", Path("site.json"), "--password-file", PasswordFile("")}), kExitOk) << err;
     EXPECT_EQ(gateway->Image(), AsGateway(image));
+}
+
+// A handle that garbles the first image byte of write packet 5 on its way to the gateway, as a
+// faulty cable might: the gateway acknowledges the write, but holds another value.
+class GarblingEnumerator : public HidEnumerator {
+  public:
+    explicit GarblingEnumerator(std::unique_ptr<HidEnumerator> inner) : inner_(std::move(inner)) {}
+    std::optional<std::vector<HidInterfaceInfo>> Enumerate() override { return inner_->Enumerate(); }
+    HidOpenResult Open(const std::string& path) override {
+        HidOpenResult opened = inner_->Open(path);
+        if (opened.device) {
+            opened.device = std::make_unique<Garbling>(std::move(opened.device));
+        }
+        return opened;
+    }
+
+  private:
+    struct Garbling : HidDevice {
+        explicit Garbling(std::unique_ptr<HidDevice> d) : device(std::move(d)) {}
+        HidTransfer Write(const Report& report) override {
+            Report sent = report;
+            if (sent[kCommandByte] == 2 && sent[kPayloadOffset] == 0 && sent[kPayloadOffset + 1] == 5) {
+                sent[kPayloadOffset + 2] ^= 0x01;
+            }
+            return device->Write(sent);
+        }
+        HidTransfer Read(Report& report) override { return device->Read(report); }
+        void FlushInput() override { device->FlushInput(); }
+        void Close() override { device->Close(); }
+        std::unique_ptr<HidDevice> device;
+    };
+    std::unique_ptr<HidEnumerator> inner_;
+};
+
+TEST_F(DeviceCommandsTest, VerifyReportsAGatewayThatHoldsOtherValues) {
+    ConfigImage image;
+    ResetToDefaults(image);
+    const std::string file = SaveImage("site.gsm", image);
+    gateway = std::make_shared<GatewaySimulator>();
+    usbEnumerator = [this] { return std::make_unique<GarblingEnumerator>(GatewaySimulator::MakeEnumerator(gateway)); };
+
+    EXPECT_EQ(Run({"write", file, "--verify", "--password-file", PasswordFile("")}), kExitVerify);
+    EXPECT_EQ(out, "Configuration was written to \"Korvan\"\n") << "written, but not verified";
+    EXPECT_EQ(err.rfind("korvan-cli: verify: the gateway holds other values than were sent (1 differences; first: ", 0), 0u)
+        << err;
+    GatewayImage expected = AsGateway(image);
+    expected[5 * 32] ^= 0x01;
+    EXPECT_EQ(gateway->Image(), expected);
+
+    // Without --verify the same write reports success: only reading back can tell.
+    EXPECT_EQ(Run({"write", file, "--password-file", PasswordFile("")}), kExitOk) << err;
 }
 
 TEST_F(DeviceCommandsTest, WriteFailures) {
