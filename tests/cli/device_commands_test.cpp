@@ -174,11 +174,16 @@ TEST_F(DeviceCommandsTest, VerifyReportsAGatewayThatHoldsOtherValues) {
     ResetToDefaults(image);
     const std::string file = SaveImage("site.gsm", image);
     gateway = std::make_shared<GatewaySimulator>();
-    usbEnumerator = [this] { return std::make_unique<GarblingEnumerator>(GatewaySimulator::MakeEnumerator(gateway)); };
+    usbEnumerator = [this] {
+        return std::make_unique<GarblingEnumerator>(GatewaySimulator::MakeEnumerator(gateway));
+    };
 
     EXPECT_EQ(Run({"write", file, "--verify", "--password-file", PasswordFile("")}), kExitVerify);
     EXPECT_EQ(out, "Configuration was written to \"Korvan\"\n") << "written, but not verified";
-    EXPECT_EQ(err.rfind("korvan-cli: verify: the gateway holds other values than were sent (1 differences; first: ", 0), 0u)
+    EXPECT_EQ(
+        err.rfind("korvan-cli: verify: the gateway holds other values than were sent (1 differences; first: ",
+                  0),
+        0u)
         << err;
     GatewayImage expected = AsGateway(image);
     expected[5 * 32] ^= 0x01;
