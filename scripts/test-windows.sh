@@ -83,6 +83,10 @@ if [ "${1:-}" = "--on-display" ]; then
     status=0
     timeout 120 "$WINE" "$cli" diff backup.gsm missing.gsm 2>/dev/null || status=$?
     [ "$status" -eq 3 ] || { echo "korvan-cli.exe diff with a missing file: status $status, expected 3" >&2; exit 1; }
+    # Names that no single code page spells (Czech, Russian, Chinese) reach the files they say.
+    LC_ALL=C.UTF-8 timeout 120 "$WINE" "$cli" export backup.gsm -o "záloha Ж.json"
+    LC_ALL=C.UTF-8 timeout 120 "$WINE" "$cli" import "záloha Ж.json" -o "設定.gsm"
+    cmp backup.gsm "設定.gsm" || { echo "korvan-cli.exe lost a file name beyond ASCII" >&2; exit 1; }
   )
   # Version, Diagnostics and Replace SIM card from the menu.
   KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" --service-tour \

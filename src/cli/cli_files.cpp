@@ -17,6 +17,10 @@
 
 namespace korvan::cli {
 
+std::filesystem::path FilePath(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,13 +36,13 @@ std::optional<FileError> ReadText(const std::string& path, std::istream& in, std
         return std::nullopt;
     }
     std::error_code ec;
-    if (!fs::is_regular_file(fs::path(path), ec)) {
-        return path + ": " + (fs::exists(fs::path(path), ec) ? "not a regular file" : "no such file");
+    if (!fs::is_regular_file(FilePath(path), ec)) {
+        return path + ": " + (fs::exists(FilePath(path), ec) ? "not a regular file" : "no such file");
     }
-    if (fs::file_size(fs::path(path), ec) > kJsonSizeLimit) {
+    if (fs::file_size(FilePath(path), ec) > kJsonSizeLimit) {
         return path + ": too large for a configuration in JSON form";
     }
-    std::ifstream file(fs::path(path), std::ios::binary);
+    std::ifstream file(FilePath(path), std::ios::binary);
     if (!file) {
         return path + ": cannot be opened for reading";
     }
@@ -52,9 +56,12 @@ std::optional<FileError> ReadText(const std::string& path, std::istream& in, std
 }  // namespace
 
 bool IsJsonPath(const std::string& path) {
-    const std::string ext = fs::path(path).extension().string();
+    // As UTF-8: a name the system's code page cannot spell must not fail the conversion.
+    const std::u8string ext = FilePath(path).extension().u8string();
     std::string lower(ext.size(), '\0');
-    std::transform(ext.begin(), ext.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), lower.begin(), [](char8_t c) {
+        return static_cast<char>(c >= u8'A' && c <= u8'Z' ? c - u8'A' + u8'a' : c);
+    });
     return path == "-" || lower == ".json";
 }
 
@@ -74,16 +81,16 @@ std::optional<FileError> LoadImageFile(const std::string& path, std::istream& in
         return LoadJsonFile(path, in, image);
     }
     std::error_code ec;
-    if (fs::is_directory(fs::path(path), ec)) {
+    if (fs::is_directory(FilePath(path), ec)) {
         return path + ": not a regular file";
     }
-    switch (LoadGsmFile(fs::path(path), image)) {
+    switch (LoadGsmFile(FilePath(path), image)) {
         case FileResult::Ok:
             return std::nullopt;
         case FileResult::CannotOpen:
-            return path + ": " + (fs::exists(fs::path(path), ec) ? "cannot be opened for reading" : "no such file");
+            return path + ": " + (fs::exists(FilePath(path), ec) ? "cannot be opened for reading" : "no such file");
         case FileResult::BadSize:
-            return path + ": not a configuration file (" + std::to_string(fs::file_size(fs::path(path), ec)) +
+            return path + ": not a configuration file (" + std::to_string(fs::file_size(FilePath(path), ec)) +
                    " bytes; a .gsm file has 12288, or 8192 for an older one)";
         case FileResult::ShortRead:
         case FileResult::WriteFailed:
@@ -93,7 +100,7 @@ std::optional<FileError> LoadImageFile(const std::string& path, std::istream& in
 }
 
 std::optional<FileError> SaveImageFile(const std::string& path, const ConfigImage& image) {
-    if (SaveGsmFile(fs::path(path), image) != FileResult::Ok) {
+    if (SaveGsmFile(FilePath(path), image) != FileResult::Ok) {
         return path + ": cannot be written (an existing file is left as it was)";
     }
     return std::nullopt;
@@ -101,7 +108,7 @@ std::optional<FileError> SaveImageFile(const std::string& path, const ConfigImag
 
 std::optional<FileError> SaveTextFile(const std::string& path, std::string_view text) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (WriteFileAtomically(fs::path(path), bytes) != AtomicWriteResult::kOk) {
+    if (WriteFileAtomically(FilePath(path), bytes) != AtomicWriteResult::kOk) {
         return path + ": cannot be written (an existing file is left as it was)";
     }
     return std::nullopt;

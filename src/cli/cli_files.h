@@ -28,6 +28,10 @@ std::optional<FileError> SaveImageFile(const std::string& path, const ConfigImag
 // Writes text to a file atomically.
 std::optional<FileError> SaveTextFile(const std::string& path, std::string_view text);
 
+// A path as the command line gives it: UTF-8 on every system (on Windows the program's arguments
+// are converted to UTF-8 from the wide command line, so no name is lost to the code page).
+std::filesystem::path FilePath(const std::string& utf8);
+
 // Whether a path names the JSON form.
 bool IsJsonPath(const std::string& path);
 

@@ -81,7 +81,7 @@ int ObtainPassword(CliEnvironment& env, const std::string& file, const std::stri
         if (file == "-") {
             std::getline(env.in, out.text);
         } else {
-            std::ifstream in{std::filesystem::path(file), std::ios::binary};
+            std::ifstream in{FilePath(file), std::ios::binary};
             if (!in) {
                 return Fail(env, kExitInput, file + ": cannot be opened for reading");
             }
@@ -580,7 +580,7 @@ int DeviceCommands::Diagnostics(CliEnvironment& env) {
 
 int DeviceCommands::Firmware(CliEnvironment& env) {
     FirmwareImage image;
-    if (const FirmwareFileOutcome f = ReadFirmwareFile(std::filesystem::path(file_), image);
+    if (const FirmwareFileOutcome f = ReadFirmwareFile(FilePath(file_), image);
         f != FirmwareFileOutcome::kRead) {
         // The window's own reasons where it has them, in the chosen language.
         const std::string reason = f == FirmwareFileOutcome::kEmptyImage  ? CatalogueLine(MSG_FW_FILE_NO_IMAGE)

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <io.h>
+#include <shellapi.h>
 
 #include "platform/win32/setupapi_hid_enumerator.h"
 #include "platform/win32/windows_language_provider.h"
@@ -69,6 +70,30 @@ bool ErrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
+std::string Utf8FromWide(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
+    utf8.pop_back();  // the terminating zero
+    return utf8;
+}
+
+// The arguments in UTF-8, taken from the wide command line: argv holds them in the code page,
+// which cannot spell every file name (a Cyrillic folder on a Czech system, say).
+std::vector<std::string> Arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return std::vector<std::string>(argv + 1, argv + argc);
+    }
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) {
+        args.push_back(Utf8FromWide(wide[i]));
+    }
+    LocalFree(wide);
+    return args;
+}
+
 #else
 
 // Reads one line from the controlling terminal with echo switched off.
@@ -103,6 +128,10 @@ bool ErrIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
 }
 
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 #endif
 
 }  // namespace
@@ -115,7 +144,7 @@ int main(int argc, char** argv) {
     static const WindowsLanguageProvider windowsLanguage;
     InstallSystemLanguageProvider(&windowsLanguage);
 #endif
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = Arguments(argc, argv);
     cli::CliEnvironment env{std::cin, std::cout, std::cerr};
     env.simulatorVariable = std::getenv(kSimulatorVariable);
 #ifdef _WIN32

@@ -124,6 +124,18 @@ TEST_F(FileCommands, NewWritesTheDefaults) {
     EXPECT_EQ(Run({"diff", Path("new.gsm"), Path("new.json")}), kExitOk);
 }
 
+TEST_F(FileCommands, NamesBeyondAsciiAreTheFilesTheySay) {
+    // Typed as UTF-8; the last is no UTF-8 at all, a name Linux allows.
+    for (const std::string name : {"z\xC3\xA1loha \xD0\x96", "\xE8\xA8\xAD\xE5\xAE\x9A", "raw\xFF"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Run({"new", "-o", Path(name + ".gsm")}), kExitOk) << err;
+        EXPECT_EQ(ReadBytes(dir / (name + ".gsm")), BytesOf(Defaults()));
+        ASSERT_EQ(Run({"export", Path(name + ".gsm"), "-o", Path(name + ".JSON")}), kExitOk) << err;
+        ASSERT_EQ(Run({"import", Path(name + ".JSON"), "-o", Path(name + " 2.gsm")}), kExitOk) << err;
+        EXPECT_EQ(ReadBytes(dir / (name + " 2.gsm")), BytesOf(Defaults()));
+    }
+}
+
 TEST_F(FileCommands, ShowListsOneSectionOrAll) {
     const std::string file = SaveImage("a.gsm", Defaults());
     ASSERT_EQ(Run({"show", file, "tavrelActions"}), kExitOk);
