@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/dialog_host.h"
@@ -178,7 +179,7 @@ class FakeDialog : public DialogHost {
     const DialogTemplate& layout_;
     DialogProcedure& procedure_;
     FakeDialog* parent_;
-    std::map<int, FakeControl> controls_;
+    std::unordered_map<int, FakeControl> controls_;
     std::vector<FakeControl> anonymous_;  // labels and bitmaps without an id
     std::u16string title_;
     int iconId_ = 0;

@@ -268,25 +268,44 @@ std::vector<const Binding<Record>*> InShowOrder(std::span<const Binding<Record>>
     return order;
 }
 
+// A table's rows in both sequences, worked out once: a page stores and shows its record on every
+// change of selection, and its table never changes.
+template <class Record>
+struct BindingOrder {
+    explicit BindingOrder(std::span<const Binding<Record>> rows)
+        : store(InStoreOrder(rows)), show(InShowOrder(rows)) {}
+    std::vector<const Binding<Record>*> store;
+    std::vector<const Binding<Record>*> show;
+};
+
 // Copies every bound control into the record, in store order.
 template <class Record>
-void StoreBindings(const DialogHost& host, std::span<const Binding<Record>> rows, const Record& record) {
-    for (const Binding<Record>* row : InStoreOrder(rows)) {
+void StoreBindings(const DialogHost& host, const BindingOrder<Record>& order, const Record& record) {
+    for (const Binding<Record>* row : order.store) {
         row->store(host, *row, record);
     }
+}
+template <class Record>
+void StoreBindings(const DialogHost& host, std::span<const Binding<Record>> rows, const Record& record) {
+    StoreBindings(host, BindingOrder<Record>(rows), record);
 }
 
 // Fills every bound control from the record, in show order; rows that carry an enabling rule send
 // the page their control's click afterwards.
 template <class Record>
-void ShowBindings(DialogHost& host, std::span<const Binding<Record>> rows, const Record& record,
+void ShowBindings(DialogHost& host, const BindingOrder<Record>& order, const Record& record,
                   const PageTimeRange& range) {
-    for (const Binding<Record>* row : InShowOrder(rows)) {
+    for (const Binding<Record>* row : order.show) {
         row->show(host, *row, record, range);
         if (row->runRuleAfterShow) {
             host.SendCommand(row->controlId, kBnClicked);
         }
     }
+}
+template <class Record>
+void ShowBindings(DialogHost& host, std::span<const Binding<Record>> rows, const Record& record,
+                  const PageTimeRange& range) {
+    ShowBindings(host, BindingOrder<Record>(rows), record, range);
 }
 
 // Gives every bound time picker the page's range.

@@ -87,7 +87,7 @@ class RecordPage : public Page {
     static constexpr std::size_t kRecords = SectionOf(Record::kSection).records;
 
     RecordPage(PageContext& context, const RecordPageLayout<Record>& layout)
-        : Page(context), layout_(layout) {}
+        : Page(context), layout_(layout), order_(layout.bindings) {}
 
     bool HasRecordList() const final { return true; }
 
@@ -95,7 +95,7 @@ class RecordPage : public Page {
         if (record >= kRecords) {
             return;  // no such record in this section: nothing to store
         }
-        StoreBindings(Host(), layout_.bindings, RecordAt(record));
+        StoreBindings(Host(), order_, RecordAt(record));
         AfterStore(record);
     }
 
@@ -125,7 +125,7 @@ class RecordPage : public Page {
         if (record >= kRecords) {
             return;
         }
-        ShowBindings(Host(), layout_.bindings, RecordAt(record), TimeRange());
+        ShowBindings(Host(), order_, RecordAt(record), TimeRange());
         AfterShow(record);
     }
 
@@ -139,6 +139,7 @@ class RecordPage : public Page {
 
   private:
     const RecordPageLayout<Record>& layout_;
+    const BindingOrder<Record> order_;
 };
 
 }  // namespace korvan
