@@ -83,15 +83,17 @@ run_fuzzer() { # name
     seed=$((sittings + 1))
     log=$build/$name.sitting-$seed.log
     echo "=== fuzz $name, sitting $seed ($before inputs so far, $count to go) ==="
+    echo "sitting $seed of $name at $(git rev-parse --short HEAD 2>/dev/null || echo '(no git)'), $(date -u)" >"$log"
   else
     # Each run starts from the committed seeds only, so its outcome does not depend on earlier runs.
     rm -rf "$corpus" && mkdir -p "$corpus" && cp "fuzz/corpus/$name/"* "$corpus"/
     echo "=== fuzz $name ($count inputs) ==="
+    : >"$log"
   fi
   local status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/fuzz/$name" -runs="$count" -seed="$seed" -max_len=12288 -print_final_stats=1 \
-    -artifact_prefix="$build"/findings/"$name"- "$corpus" >"$log" 2>&1 || status=$?
+    -artifact_prefix="$build"/findings/"$name"- "$corpus" >>"$log" 2>&1 || status=$?
   if [ "$status" -eq 72 ]; then
     # libFuzzer's status after SIGINT: the run was stopped, not failed.
     echo "$name: stopped after $(executed_in "$log") inputs (log: $log)" >&2
