@@ -15,6 +15,7 @@
 #include "cli/cli_files.h"
 #include "cli/image_json.h"
 #include "cli/image_report.h"
+#include "cli/interrupt.h"
 #include "link/discovery.h"
 #include "model/validation.h"
 #include "ops/configuration_transfer.h"
@@ -356,7 +357,7 @@ DeviceCommands::DeviceCommands(CLI::App& app) {
 
     firmware_ = app.add_subcommand(
         "firmware", "Upgrade the gateway's firmware from a .bin file, with a progress bar on a terminal (plain "
-                    "lines otherwise).");
+                    "lines otherwise). Ctrl+C cancels the upload (error 2630, status 7).");
     firmware_->add_option("file", file_, "Firmware file (.bin)")->required();
 }
 
@@ -613,8 +614,16 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
     ProgressView progress(env.err, env.errIsTerminal);
     UploadResult result;
     {
+        // Ctrl+C cancels the upload as the progress window's Cancel does (error 2630), rather than
+        // leaving the gateway mid-image with the progress bar cut off.
+        const InterruptGuard interrupt;
         UploadThread upload(session->Link(), image);
+        bool cancelled = false;
         while (!upload.Finished()) {
+            if (!cancelled && interrupt.Interrupted()) {
+                upload.Cancel();
+                cancelled = true;
+            }
             progress.Show(upload.Percent());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

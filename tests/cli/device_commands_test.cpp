@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/image_json.h"
+#include "cli/interrupt.h"
 #include "cli_test_support.h"
 #include "model/defaults.h"
 #include "model/records.h"
@@ -330,6 +334,40 @@ TEST_F(DeviceCommandsTest, FirmwareUploadsTheFileWithProgress) {
     EXPECT_EQ(Run({"--simulator=password=pw", "firmware", Path("header.bin"), "--password-file", pw}), kExitInput);
     EXPECT_EQ(err, "korvan-cli: Failed to read firmware file (" + Path("header.bin") +
                        ": The file holds only the 34-byte header and no firmware image)\n");
+}
+
+// Stands for whatever handled SIGINT before the command; it must get the signal back afterwards
+// and must not see the one meant for the upload.
+std::atomic<int> earlierHandlerCalls{0};
+extern "C" void EarlierHandler(int /*signal*/) {
+    earlierHandlerCalls.fetch_add(1);
+}
+
+TEST_F(DeviceCommandsTest, CtrlCDuringTheFirmwareUploadCancelsItAsTheWindowDoes) {
+    // 20 blocks at a millisecond per report: about three seconds unless the cancel works.
+    test::WriteBytes(dir / "fw.bin", std::vector<std::uint8_t>(34 + 20 * 4096, 0x5A));
+    const std::string pw = PasswordFile("pw");
+    const auto before = std::signal(SIGINT, EarlierHandler);
+    std::thread user([] {
+        // Only once the upload is under way (a command that failed earlier never arms the guard).
+        for (int waited = 0; waited < 10000 && !InterruptGuard::Armed(); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (InterruptGuard::Armed()) {
+            std::raise(SIGINT);
+        }
+    });
+    const int status =
+        Run({"--simulator=password=pw,latency=1ms", "firmware", Path("fw.bin"), "--password-file", pw});
+    user.join();
+
+    EXPECT_EQ(status, kExitDevice);
+    ASSERT_NE(err.find("korvan-cli: "), std::string::npos) << err;
+    EXPECT_EQ(err.substr(err.find("korvan-cli: ")), "korvan-cli: Firmware upgrade failed (error 2630)\n");
+    EXPECT_TRUE(gateway->Firmware().empty());  // the gateway never took the whole image
+    EXPECT_FALSE(InterruptGuard::Armed());
+    EXPECT_EQ(earlierHandlerCalls.load(), 0);
+    EXPECT_EQ(std::signal(SIGINT, before), &EarlierHandler);  // the earlier handler is back
 }
 
 TEST_F(DeviceCommandsTest, MessagesFollowTheLanguage) {
