@@ -19,6 +19,13 @@ cd "$(dirname "$0")/.."
 # fake host.
 declare -A brief=([fuzz_pages]=1000)
 
+# libFuzzer options of single fuzzers. fuzz_ops_answers starts and joins the link's two threads for
+# every input, and ASan keeps about 370 bytes of bookkeeping for every pair of threads it has seen,
+# so after some five million inputs the process passes libFuzzer's default limit of 2 GB without any
+# leak of the tool's own. Its limit on the whole process is raised; one input still may not
+# allocate more than 2 GB.
+declare -A options=([fuzz_ops_answers]="-rss_limit_mb=6144 -malloc_limit_mb=2048")
+
 runs=${1:-}
 shift || true
 build=${KORVAN_FUZZ_BUILD:-build/fuzz}
@@ -92,7 +99,7 @@ run_fuzzer() { # name
   fi
   local status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$build/fuzz/$name" -runs="$count" -seed="$seed" -max_len=12288 -print_final_stats=1 \
+    "$build/fuzz/$name" -runs="$count" -seed="$seed" -max_len=12288 -print_final_stats=1 ${options[$name]:-} \
     -artifact_prefix="$build"/findings/"$name"- "$corpus" >>"$log" 2>&1 || status=$?
   if [ "$status" -eq 72 ]; then
     # libFuzzer's status after SIGINT: the run was stopped, not failed.
