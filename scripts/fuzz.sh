@@ -20,11 +20,15 @@ cd "$(dirname "$0")/.."
 declare -A brief=([fuzz_pages]=1000)
 
 # libFuzzer options of single fuzzers. fuzz_ops_answers starts and joins the link's two threads for
-# every input, and ASan keeps about 370 bytes of bookkeeping for every pair of threads it has seen,
-# so after some five million inputs the process passes libFuzzer's default limit of 2 GB without any
-# leak of the tool's own. Its limit on the whole process is raised; one input still may not
-# allocate more than 2 GB.
-declare -A options=([fuzz_ops_answers]="-rss_limit_mb=6144 -malloc_limit_mb=2048")
+# every input, fuzz_gateway_requests the simulated gateway's scheduler thread, and ASan keeps about
+# 185 bytes of bookkeeping for every thread it has seen, so in a ten-million run they pass
+# libFuzzer's default limit of 2 GB on the whole process (after some five and ten million inputs)
+# without any leak of the tool's own. Their limit is raised; one input still may not allocate more
+# than 2 GB.
+declare -A options=(
+  [fuzz_ops_answers]="-rss_limit_mb=6144 -malloc_limit_mb=2048"
+  [fuzz_gateway_requests]="-rss_limit_mb=6144 -malloc_limit_mb=2048"
+)
 
 runs=${1:-}
 shift || true
