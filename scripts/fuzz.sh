@@ -8,7 +8,8 @@
 #   `bash scripts/fuzz.sh 1000000`.
 #   KORVAN_FUZZ_BUILD names the build folder (default build/fuzz), so that a long run can go on in a
 #   folder of its own while the fuzzers are rebuilt elsewhere. KORVAN_FUZZ_JOBS=n runs n fuzzers at
-#   once. KORVAN_FUZZ_RESUME=1 lets a long run go on over several sittings (see scripts/fuzz-run.sh).
+#   once. KORVAN_FUZZ_RESUME=1 lets a long run go on over several sittings, and with it
+#   KORVAN_FUZZ_PROCESSES=k runs each sitting as k processes side by side (see scripts/fuzz-run.sh).
 # A finding stops the script; libFuzzer leaves the input that broke a property as crash-* or leak-*
 # in <build folder>/findings.
 set -euo pipefail
