@@ -6,7 +6,7 @@
 #   options  an associative array of extra libFuzzer options by fuzzer
 #   KORVAN_FUZZ_RESUME=1 for a run in sittings, KORVAN_FUZZ_PROCESSES=k for k processes per sitting
 # run_fuzzer returns 0 when the fuzzer ran its inputs clean (or the sittings already add up to the
-# count), 1 on a finding, 3 when it was stopped with Ctrl+C.
+# count), 1 on a finding, 2 on a bad KORVAN_FUZZ_PROCESSES, 3 when it was stopped with Ctrl+C.
 
 # The inputs a fuzzer's log says it ran: its final count, or when it was stopped before it could
 # give one (killed), the last count it printed, which is never more than it ran.
@@ -73,6 +73,11 @@ run_fuzzer() { # name
   # down) loses nothing but the inputs since its last printed count. KORVAN_FUZZ_PROCESSES=k runs a
   # sitting as k processes side by side on the one corpus (libFuzzer takes in what the others add),
   # each a sitting of its own with its share of the inputs left.
+  local processes=${KORVAN_FUZZ_PROCESSES:-1}
+  if ! [[ $processes =~ ^[1-9][0-9]*$ ]]; then
+    echo "KORVAN_FUZZ_PROCESSES must be a number of processes, 1 or more (not \"$processes\")" >&2
+    return 2
+  fi
   local sittings=0 before=0 old
   if [ -d "$corpus" ]; then
     for old in "$build/$name".sitting-*.log; do
@@ -90,7 +95,6 @@ run_fuzzer() { # name
     return 0
   fi
   local left=$((count - before))
-  local processes=${KORVAN_FUZZ_PROCESSES:-1}
   [ "$processes" -le "$left" ] || processes=$left
   local commit k n share
   commit=$(git rev-parse --short HEAD 2>/dev/null || echo '(no git)')

@@ -118,6 +118,16 @@ runs=1561
 run_fuzzer fake >out 2>&1 || status=$?
 check "the sittings side by side count as sittings" contains out "fake: 1561 inputs in 7 sittings"
 
+# A number of processes that is none is refused before anything runs.
+before=$(calls)
+for bad in 0 two -1; do
+  status=0
+  KORVAN_FUZZ_PROCESSES=$bad run_fuzzer fake >out 2>&1 || status=$?
+  check "KORVAN_FUZZ_PROCESSES=$bad is refused" [ "$status" -eq 2 ]
+  check "KORVAN_FUZZ_PROCESSES=$bad is named in the message" contains out "not \"$bad\""
+done
+check "a refused number of processes starts no fuzzer" [ "$(calls)" -eq "$before" ]
+
 # A finding in one of two processes stops the other at once and is told with its report.
 runs=2000
 status=0
