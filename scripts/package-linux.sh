@@ -25,10 +25,8 @@ bash scripts/deps.sh core qt package
 build=$root/build/release
 # The same configuration as the normal build of scripts/test.sh, so the two share their objects.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(korvan korvan_hidraw)
-for cli in korvan-cli korvan_cli; do
-  if cmake --build "$build" --target help | grep -q "^$cli:"; then targets+=("$cli"); fi
-done
+# korvan-cli is part of every configured build (configuring fails without its libraries).
+targets=(korvan korvan_hidraw korvan-cli)
 [ "$check" -eq 1 ] && targets+=(korvan_startup_probe)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
@@ -67,8 +65,8 @@ dpkg -e "$deb" "$control"
 grep -q "udevadm trigger" "$control/postinst"
 grep -q "udevadm control --reload-rules" "$control/postrm"
 depends=$(dpkg-deb -f "$deb" Depends)
-echo "$depends" | grep -q "libqt6widgets6" || fail "no dependency on Qt Widgets: $depends"
-echo "$depends" | grep -q "libhidapi-hidraw0" || fail "no dependency on hidapi (of the USB back end module): $depends"
+grep -q "libqt6widgets6" <<<"$depends" || fail "no dependency on Qt Widgets: $depends"
+grep -q "libhidapi-hidraw0" <<<"$depends" || fail "no dependency on hidapi (of the USB back end module): $depends"
 
 echo "=== the unpacked tool starts over the simulated gateway ==="
 # The launcher of the desktop entry starts the unpacked tool in the XDG configuration folder of a
@@ -97,16 +95,14 @@ for xdg in "" "$unpacked/home2/settings"; do
     QT_PLUGIN_PATH="$probe_dir" QT_QPA_GENERIC_PLUGINS=korvanstartupprobe:quit \
     timeout 120 "$unpacked/launcher" 2>&1) || { echo "$output"; echo "the unpacked tool failed" >&2; exit 1; }
   echo "$output"
-  echo "$output" | grep -q "^probe: shown and idle .*title \"$title\"" || { echo "expected the title \"$title\"" >&2; exit 1; }
+  grep -q "^probe: shown and idle .*title \"$title\"" <<<"$output" || { echo "expected the title \"$title\"" >&2; exit 1; }
   test -d "$folder"
   extra=$(cd "$home" && find . -mindepth 1 | grep -v -x -e ./.config -e ./.config/korvan -e ./settings -e ./settings/korvan -e ./settings/korvan/korvan.ini || true)
   [ -z "$extra" ] || { echo "the tool wrote into the home folder: $extra" >&2; exit 1; }
 done
-if [[ " ${targets[*]} " == *" korvan-cli "* || " ${targets[*]} " == *" korvan_cli "* ]]; then
-  echo "=== the command-line tool ==="
-  [ -x "$unpacked/usr/bin/korvan-cli" ] || fail "the package lacks usr/bin/korvan-cli"
-  "$unpacked/usr/bin/korvan-cli" --help >/dev/null || fail "the unpacked korvan-cli --help failed"
-fi
+echo "=== the command-line tool ==="
+[ -x "$unpacked/usr/bin/korvan-cli" ] || fail "the package lacks usr/bin/korvan-cli"
+"$unpacked/usr/bin/korvan-cli" --help >/dev/null || fail "the unpacked korvan-cli --help failed"
 
 echo "=== the USB back end is loaded only for real USB ==="
 # Over the simulated gateway neither the back end module nor hidapi is loaded; without it the
@@ -118,11 +114,11 @@ loaded() { # simulator setting -> the libraries the dynamic loader opened
     timeout 120 "$unpacked/usr/bin/korvan" 2>&1 | sed -n 's/.*file=\([^ ]*\) .*/\1/p' | sort -u)
 }
 with_simulator=$(loaded 1)
-echo "$with_simulator" | grep -q 'libQt6Widgets' || fail "the tool did not start over the simulated gateway"
-! echo "$with_simulator" | grep -q -e 'korvan-hidraw' -e 'libhidapi' || fail "hidapi was loaded over the simulated gateway"
+grep -q 'libQt6Widgets' <<<"$with_simulator" || fail "the tool did not start over the simulated gateway"
+! grep -q -e 'korvan-hidraw' -e 'libhidapi' <<<"$with_simulator" || fail "hidapi was loaded over the simulated gateway"
 without=$(loaded 0)
-echo "$without" | grep -q "^$unpacked/usr/bin/../lib/korvan/korvan-hidraw.so\$" || fail "the USB back end module was not loaded: $without"
-echo "$without" | grep -q 'libhidapi-hidraw' || fail "hidapi was not loaded for USB"
+grep -q "^$unpacked/usr/bin/../lib/korvan/korvan-hidraw.so\$" <<<"$without" || fail "the USB back end module was not loaded: $without"
+grep -q 'libhidapi-hidraw' <<<"$without" || fail "hidapi was not loaded for USB"
 echo "over the simulator: no USB back end; for USB: $unpacked/usr/lib/korvan/korvan-hidraw.so and hidapi"
 
 echo "Linux package checks passed."

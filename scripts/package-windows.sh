@@ -70,7 +70,7 @@ if [ "${1:-}" = "--on-display" ]; then
       [ -f "$folder/$file" ] || fail "/$mode did not install $folder/$file"
     done
     [ -f "$menu/Korvan.lnk" ] || fail "/$mode made no Start-menu shortcut in $menu"
-    strings -a -el "$menu/Korvan.lnk" | grep -qi 'korvan-launcher\.exe' || fail "the shortcut does not start the launcher"
+    grep -qi 'korvan-launcher\.exe' <<<"$(strings -a -el "$menu/Korvan.lnk")" || fail "the shortcut does not start the launcher"
     registry_has "$hive" 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvan' ||
       fail "/$mode made no Add/Remove Programs entry in $hive"
     timeout 120 "$WINE" reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvan" \
@@ -118,11 +118,9 @@ esac
 
 bash scripts/deps.sh windows installer
 bash scripts/build-windows.sh >/dev/null
-targets=(korvan korvan-launcher)
+# korvan-cli is part of every configured build (configuring fails without its libraries).
+targets=(korvan korvan-launcher korvan-cli)
 cli=""
-for candidate in korvan-cli korvan_cli; do
-  if cmake --build "$build" --target help | grep -q "^$candidate:"; then targets+=("$candidate"); fi
-done
 [ "$check" -eq 1 ] && targets+=(korvan_smoke_driver)
 cmake --build "$build" -j 2 --target "${targets[@]}"
 [ -f "$build/korvan-cli.exe" ] && cli=$build/korvan-cli.exe

@@ -14,12 +14,22 @@ run_config() { # name, extra cmake args...
   cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null
 }
 
+# The packaging scripts run in a clean copy of the sources: what a fresh clone holds (with this
+# tree's uncommitted changes), never built before, so that they must build all they package.
+clean=$(mktemp -d)
+trap 'rm -rf "$clean"' EXIT
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C "$clean"
+else
+  tar --exclude=./build --exclude=./build-win -cf - . | tar -xf - -C "$clean"
+fi
+
 run_config release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j "$jobs"
 (cd build/release && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
-# The Debian package from the same build: lintian, AppStream, desktop entry, and a start of the
-# unpacked tool.
-bash scripts/package-linux.sh --check
+# The Debian package: lintian, AppStream, desktop entry, and a start of the unpacked tool.
+bash "$clean/scripts/package-linux.sh" --check
 
 run_config asan -DCMAKE_BUILD_TYPE=Debug -DKORVAN_SANITIZE=address -DKORVAN_BENCH=OFF
 cmake --build build/asan -j "$jobs"
@@ -38,5 +48,5 @@ if [ -x scripts/test-windows.sh ]; then
   bash scripts/test-windows.sh
 fi
 # The Windows installer, installed, started and uninstalled under wine.
-bash scripts/package-windows.sh --check
+bash "$clean/scripts/package-windows.sh" --check
 echo "All test runs passed."
