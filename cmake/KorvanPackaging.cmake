@@ -35,6 +35,20 @@ if(KORVAN_CLI_TARGET)
   install(TARGETS ${KORVAN_CLI_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# The compilers' version notes (.comment) are of no use in a shipped binary, and stripping leaves
+# them: they are taken out of the installed executables and module (after every install rule above,
+# the subfolders' included).
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    foreach(shipped \"${CMAKE_INSTALL_BINDIR}/korvan\" \"${CMAKE_INSTALL_BINDIR}/korvan-cli\"
+                    \"lib/korvan/korvan-hidraw.so\")
+      set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${shipped}\")
+      if(EXISTS \"\${file}\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()")
+endif()
+
 # The desktop entry starts the tool through a launcher that changes to the user's configuration
 # folder first, so that the language setting lands there (see korvan-launcher.in).
 install(CODE "
@@ -42,10 +56,11 @@ install(CODE "
   set(korvan_bindir \"${CMAKE_INSTALL_BINDIR}\")
   set(korvan_libexecdir \"${CMAKE_INSTALL_LIBEXECDIR}\")
   set(korvan_datadir \"${CMAKE_INSTALL_DATADIR}\")
+  set(korvan_desktop_id \"${KORVAN_APPSTREAM_ID}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/KorvanInstallLaunchers.cmake\")")
 
 # AppStream: lets software centres list the tool and offer it when the gateway is plugged in.
-set(KORVAN_METAINFO ${CMAKE_BINARY_DIR}/packaging/example.korvan.Korvan.metainfo.xml)
+set(KORVAN_METAINFO ${CMAKE_BINARY_DIR}/packaging/${KORVAN_APPSTREAM_ID}.metainfo.xml)
 configure_file(${KORVAN_LINUX_RESOURCES}/korvan.metainfo.xml.in ${KORVAN_METAINFO} @ONLY)
 install(FILES ${KORVAN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
@@ -67,7 +82,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/changelog
   "  * Release ${PROJECT_VERSION}.\n\n"
   " -- ${KORVAN_MAINTAINER}  ${korvan_release_time}\n")
 execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/changelog)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${KORVAN_LINUX_RESOURCES}/debian/copyright
+configure_file(${KORVAN_LINUX_RESOURCES}/debian/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/copyright
         DESTINATION ${KORVAN_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)

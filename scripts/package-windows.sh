@@ -128,7 +128,7 @@ cmake --build "$build" -j 2 --target "${targets[@]}"
 version=$(sed -n 's/^!define KORVAN_VERSION "\(.*\)"/\1/p' "$build/korvan_version.nsh")
 [ -n "$version" ] || fail "no version in $build/korvan_version.nsh"
 setup=$build/korvan-setup-$version.exe
-defines=(-DBUILD="$build" -DOUTFILE="$setup")
+defines=(-DBUILD="$build" -DOUTFILE="$setup" -DLICENSE="$root/LICENSE")
 [ -n "$cli" ] && defines+=(-DCLI="$cli")
 makensis -V2 -INPUTCHARSET UTF8 -X"!addincludedir $build" "${defines[@]}" resources/windows/korvan.nsi
 echo "Built $setup"

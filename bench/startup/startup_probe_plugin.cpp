@@ -15,7 +15,10 @@
 //
 //   probe: switches <n> to-first-ms <mean> to-second-ms <mean> rss-growth-kb <VmRSS after - before>
 //
-// and quits.
+// and quits; "texts" then writes the texts of the window's visible line edits, in the order of the
+// widget tree (a page shows its first record's fields first), and quits:
+//
+//   probe: texts "<text>" "<text>" ...
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -24,6 +27,7 @@
 #include <QGenericPlugin>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QWindow>
@@ -79,6 +83,22 @@ void SwitchPages(int count) {
                 StatusKb("VmRSS:") - before);
 }
 
+// The texts of the visible line edits of the top-level widget that shows `window`.
+void PrintTexts(QWindow* window) {
+    std::printf("probe: texts");
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() != window) {
+            continue;
+        }
+        for (QLineEdit* edit : top->findChildren<QLineEdit*>()) {
+            if (edit->isVisible()) {
+                std::printf(" \"%s\"", edit->text().toUtf8().constData());
+            }
+        }
+    }
+    std::printf("\n");
+}
+
 long long MonotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -115,6 +135,12 @@ private:
         std::fflush(stdout);
         if (mode_.startsWith(QLatin1String("switch:"))) {
             SwitchPages(mode_.mid(7).toInt());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+            return;
+        }
+        if (mode_ == QLatin1String("texts")) {
+            PrintTexts(window_);
             std::fflush(stdout);
             QCoreApplication::exit(0);
             return;

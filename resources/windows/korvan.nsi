@@ -1,12 +1,14 @@
 ; The Windows installer of the Korvan configuration tool, built on Linux with makensis by
 ; scripts/package-windows.sh, which defines BUILD (the folder of korvan.exe and korvan-launcher.exe),
-; OUTFILE and, when the build has one, CLI (the path of korvan-cli.exe).
+; OUTFILE, LICENSE (the licence text shown before installing) and, when the build has one, CLI (the
+; path of korvan-cli.exe).
 ;
 ; The user picks an installation for the current user (no administrator rights, under
 ; %LOCALAPPDATA%\Programs) or for all users (Program Files). Silent: /S with /CurrentUser or
 ; /AllUsers. The Start-menu shortcut starts the tool through korvan-launcher.exe, which makes it keep
-; its language setting in the user's %APPDATA%\Korvan. The uninstaller removes every file the
-; installer made and the current user's language setting.
+; its language setting in the user's %APPDATA%\Korvan. Configuration files (.gsm) open in the tool
+; from Explorer, registered for the user or for all users as installed. The uninstaller removes every
+; file and registry entry the installer made and the current user's language setting.
 
 ; A 64-bit installer for the 64-bit tool (it also runs where only 64-bit programs do, such as a
 ; 64-bit-only wine).
@@ -15,6 +17,7 @@ Target amd64-unicode
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvan"
 !define SETTINGS_KEY "Software\Korvan"
+!define FILE_TYPE "Korvan.Configuration"
 
 !define MULTIUSER_EXECUTIONLEVEL Highest
 !define MULTIUSER_MUI
@@ -43,6 +46,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Korvan developers"
 
 !define MUI_ICON "korvan.ico"
 !define MUI_UNICON "korvan.ico"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -78,6 +82,13 @@ Section "Korvan"
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallFolder" "$INSTDIR"
   WriteRegStr SHCTX "${SETTINGS_KEY}" "InstallMode" "$MultiUser.InstallMode"
 
+  ; .gsm files: "Open" (a double-click) starts the tool through its launcher with the file.
+  WriteRegStr SHCTX "Software\Classes\.gsm" "" "${FILE_TYPE}"
+  WriteRegStr SHCTX "Software\Classes\${FILE_TYPE}" "" "Korvan configuration"
+  WriteRegStr SHCTX "Software\Classes\${FILE_TYPE}\DefaultIcon" "" "$INSTDIR\korvan.exe,0"
+  WriteRegStr SHCTX "Software\Classes\${FILE_TYPE}\shell\open\command" "" '"$INSTDIR\korvan-launcher.exe" "%1"'
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'  ; SHCNE_ASSOCCHANGED
+
   ; The entry of Add/Remove Programs (Apps & features).
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Korvan configuration tool"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${KORVAN_VERSION}"
@@ -102,6 +113,12 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   DeleteRegKey SHCTX "${SETTINGS_KEY}"
+  ; The file type; the extension only while it still names it (another program may have taken it).
+  DeleteRegKey SHCTX "Software\Classes\${FILE_TYPE}"
+  ReadRegStr $0 SHCTX "Software\Classes\.gsm" ""
+  StrCmp $0 "${FILE_TYPE}" 0 +2
+    DeleteRegKey SHCTX "Software\Classes\.gsm"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 
   ; The language setting of the user who uninstalls; files the user saved in the folder stay, and
   ; so does the folder then.

@@ -7,6 +7,7 @@
 #include <array>
 #include <string_view>
 
+#include "ui/about_homepage.h"
 #include "ui/lang/catalogue.h"
 
 namespace korvan {
@@ -28,17 +29,17 @@ struct AboutIdentity {
     std::string_view sideFile;    // 144 x 228 pixels
 };
 
-// The project's own neutral names: the maker is the tool's caption, the addresses are under the
-// domain reserved for examples, so no real company is named or linked.
+// The project's own neutral names: the maker is the tool's caption, and the pages are under the
+// tool's web address (KORVAN_HOMEPAGE, set once when the build is configured).
 inline constexpr AboutIdentity kAboutIdentity{
     u"Varnel",
-    {{{Language::Czech, u"https://varnel.example/cs/"},
-      {Language::Slovak, u"https://varnel.example/sk/"},
-      {Language::Polish, u"https://varnel.example/pl/"},
-      {Language::Russian, u"https://varnel.example/ru/"},
-      {Language::Hungarian, u"https://varnel.example/hu/"},
-      {Language::Spanish, u"https://varnel.example/es/"}}},
-    u"https://varnel.example/en/",
+    {{{Language::Czech, KORVAN_HOMEPAGE_U16 "cs/"},
+      {Language::Slovak, KORVAN_HOMEPAGE_U16 "sk/"},
+      {Language::Polish, KORVAN_HOMEPAGE_U16 "pl/"},
+      {Language::Russian, KORVAN_HOMEPAGE_U16 "ru/"},
+      {Language::Hungarian, KORVAN_HOMEPAGE_U16 "hu/"},
+      {Language::Spanish, KORVAN_HOMEPAGE_U16 "es/"}}},
+    KORVAN_HOMEPAGE_U16 "en/",
     133,
     "banner.bmp",
     134,

@@ -23,6 +23,7 @@ int RunKorvan(UiServices& services, HidEnumerator& enumerator, const SystemLangu
                                       options.clock != nullptr ? *options.clock : systemClock,
                                       options.settingFile,
                                       &linkMessages};
+    environment.openFile = options.openFile;
     MainWindow mainWindow(environment, image);
     const int result = services.RunModalDialog(nullptr, MainWindowTemplate(), mainWindow);
     link.Stop();

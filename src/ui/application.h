@@ -17,6 +17,7 @@ struct KorvanOptions {
     std::filesystem::path settingFile = kSettingFileName;
     LinkTimeouts timeouts = {};
     const Clock* clock = nullptr;  // nullptr: the system clock
+    std::filesystem::path openFile = {};  // a configuration file to read at start (none: the defaults)
 };
 
 // Start: returns the main window's result (0 after a normal close). The worker threads are stopped

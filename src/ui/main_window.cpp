@@ -111,6 +111,9 @@ bool MainWindow::OnInit(DialogHost& host) {
     RefreshTabTexts();
 
     host.SetIcon(kMainIconId);
+    if (!env_.openFile.empty()) {
+        ReadFile(env_.openFile);
+    }
     ShowPage(0);
     return true;
 }
@@ -328,12 +331,19 @@ void MainWindow::ReadFromFile() {
     if (!path) {
         return;
     }
-    lastReadFile_ = *path;
-    if (LoadGsmFile(*path, image_) != FileResult::Ok) {
-        ShowMessage(MSG_FILE_READ_FAILED, MessageIcon::Error);
-        return;
+    if (ReadFile(*path)) {
+        ReloadPage();
     }
-    ReloadPage();
+}
+
+// A file that cannot be read leaves the image as it was, after its message.
+bool MainWindow::ReadFile(const std::filesystem::path& path) {
+    lastReadFile_ = path;
+    if (LoadGsmFile(path, image_) != FileResult::Ok) {
+        ShowMessage(MSG_FILE_READ_FAILED, MessageIcon::Error);
+        return false;
+    }
+    return true;
 }
 
 void MainWindow::SaveInFile() {

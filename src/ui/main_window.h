@@ -50,6 +50,9 @@ struct MainWindowEnvironment {
     std::filesystem::path settingFile = kSettingFileName;
     LinkMessageBoxes* linkMessages = nullptr;
     DiscoveryStreams discoveryStreams = {};
+    // A configuration file named when the tool was started (a double-click on a .gsm file), read at
+    // start as File > Read from file reads it; empty: start with the defaults.
+    std::filesystem::path openFile = {};
     // Builds the page of a PageIndex; CreatePage unless a test supplies its own pages.
     std::function<PageInstance(int pageIndex, PageContext& context)> pageFactory = CreatePage;
 };
@@ -103,6 +106,7 @@ class MainWindow : public DialogProcedure {
     // The File commands.
     void NewConfiguration();
     void ReadFromFile();
+    bool ReadFile(const std::filesystem::path& path);
     void SaveInFile();
 
     void RunLanguageDialog();

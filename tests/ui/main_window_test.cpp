@@ -279,6 +279,41 @@ TEST_F(MainWindowTest, ReadReplacesTheImageAndShowsItDroppingUnstoredEdits) {
     EXPECT_EQ(fake.MessageBoxes().size(), 1u);
 }
 
+TEST_F(MainWindowTest, StartWithAFileReadsItAndShowsIt) {
+    ConfigImage file;
+    IncomingNumber(file, 1).inUse().Set(1);
+    IncomingNumber(file, 1).number().Set("420603111222");
+    WriteBytes(folder.Path() / "opened.gsm", std::vector<std::uint8_t>(file.Data().begin(), file.Data().end()));
+    environment.openFile = folder.Path() / "opened.gsm";
+    const std::size_t warnings = 1;  // no gateway attached
+
+    Open();
+
+    EXPECT_EQ(image, file);
+    EXPECT_EQ(Page().ItemText(1002), u"420603111222");
+    EXPECT_TRUE(Page().IsChecked(1102));
+    EXPECT_EQ(fake.MessageBoxes().size(), warnings);
+    fake.ChooseFileNext(std::nullopt);  // File > Read from file offers the opened file
+    main->ChooseMenu(kCmdReadFile);
+    EXPECT_EQ(fake.FileDialogs().back().options.initialName, folder.Path() / "opened.gsm");
+}
+
+TEST_F(MainWindowTest, StartWithABadFileSaysSoAndShowsTheDefaults) {
+    ResetToDefaults(image);
+    const ConfigImage defaults = image;
+    WriteBytes(folder.Path() / "short.gsm", std::vector<std::uint8_t>(100, 0x31));
+    environment.openFile = folder.Path() / "short.gsm";
+
+    Open();
+
+    ASSERT_EQ(fake.MessageBoxes().size(), 2u);  // no gateway attached, then the file
+    EXPECT_EQ(fake.MessageBoxes()[1].text, u"Failed to read configuration file");
+    EXPECT_EQ(fake.MessageBoxes()[1].icon, MessageIcon::Error);
+    EXPECT_EQ(image, defaults);
+    EXPECT_NE(main, nullptr);
+    EXPECT_FALSE(main->Ended());
+}
+
 // ---- Closing
 
 TEST_F(MainWindowTest, EndAsksBeforeClosingAndNoKeepsEverything) {

@@ -14,6 +14,7 @@
 #include "ops/detector_search.h"
 #include "ops/sim_card.h"
 #include "sim/gateway_simulator.h"
+#include "ui/about_homepage.h"
 #include "ui/lang/catalogue.h"
 #include "ui/service_commands.h"
 #include "ui/service_dialogs.h"
@@ -427,10 +428,10 @@ TEST_F(AboutTest, TheLinkOpensTheMakersPageOfTheLanguage) {
         Language language;
         std::u16string address;
     };
-    const Case cases[] = {{Language::English, u"https://varnel.example/en/"},
-                          {Language::Romanian, u"https://varnel.example/en/"},
-                          {Language::Czech, u"https://varnel.example/cs/"},
-                          {Language::Spanish, u"https://varnel.example/es/"}};
+    const Case cases[] = {{Language::English, KORVAN_HOMEPAGE_U16 "en/"},
+                          {Language::Romanian, KORVAN_HOMEPAGE_U16 "en/"},
+                          {Language::Czech, KORVAN_HOMEPAGE_U16 "cs/"},
+                          {Language::Spanish, KORVAN_HOMEPAGE_U16 "es/"}};
     for (const Case& c : cases) {
         UseLanguage(c.language);
         AboutWindow about{fake, link};

@@ -2,12 +2,15 @@
 // korvan.exe from the same folder with the user's application-data folder (%APPDATA%\Korvan) as
 // the working folder: the tool keeps its language setting in the folder it is started from, and an
 // installed tool must neither write into its program folder nor share one setting between users.
+// Its arguments go on to the tool (a .gsm file that Explorer opens with it, or an option); a file
+// named relative to the launcher's own folder is made absolute first, since the tool starts elsewhere.
 
 #include <windows.h>
 
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +51,54 @@ std::wstring OwnFolder() {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+// One argument as CommandLineToArgvW (and the C runtime) will split it again: in quotes, with the
+// backslashes before a quote and at the end doubled and every quote escaped.
+std::wstring QuotedArgument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+// The launcher's own arguments; those that are not options are file names, made absolute against
+// the folder the launcher was started in.
+std::vector<std::wstring> ForwardedArguments() {
+    std::vector<std::wstring> arguments;
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (argv == nullptr) {
+        return arguments;
+    }
+    for (int i = 1; i < count; ++i) {
+        std::wstring argument = argv[i];
+        if (!argument.empty() && argument[0] != L'-') {
+            std::wstring full(MAX_PATH, L'\0');
+            DWORD length = GetFullPathNameW(argument.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+            if (length >= full.size()) {
+                full.resize(length);
+                length = GetFullPathNameW(argument.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+            }
+            if (length > 0 && length < full.size()) {
+                full.resize(length);
+                argument = full;
+            }
+        }
+        arguments.push_back(std::move(argument));
+    }
+    LocalFree(argv);
+    return arguments;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
@@ -64,7 +115,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     }
 
     const std::wstring exe = OwnFolder() + L"\\korvan.exe";
-    std::wstring commandLine = L"\"" + exe + L"\"";
+    std::wstring commandLine = QuotedArgument(exe);
+    for (const std::wstring& argument : ForwardedArguments()) {
+        commandLine += L' ';
+        commandLine += QuotedArgument(argument);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
