@@ -324,6 +324,30 @@ TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
     }
 }
 
+// Leading zeros typed into a number take none of its digits: "000250" is 250.
+TEST_F(MainWindowTest, ACreditThresholdTypedWithLeadingZerosIsThatNumber) {
+    ClickTab(1);
+    QApplication::processEvents();
+    auto* lowCredit = PageControl<QCheckBox>(kOutgoingNumbersDialogId, kSmsLowCreditBoxId);
+    auto* threshold = PageControl<QLineEdit>(kOutgoingNumbersDialogId, kCreditThresholdId);
+    ASSERT_TRUE(lowCredit != nullptr && threshold != nullptr);
+    if (!lowCredit->isChecked()) {
+        QTest::mouseClick(lowCredit, Qt::LeftButton);
+    }
+    ASSERT_TRUE(threshold->isEnabled());
+    QTest::mouseClick(threshold, Qt::LeftButton);
+    QTest::keyClick(threshold, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(threshold, Qt::Key_Delete);
+    QTest::keyClicks(threshold, "000250");
+    EXPECT_EQ(threshold->text(), QStringLiteral("250"));
+    QTest::keyClicks(threshold, "999");  // five digits at most: the last one is refused
+    EXPECT_EQ(threshold->text(), QStringLiteral("25099"));
+    QTest::keyClick(threshold, Qt::Key_Backspace);
+    QTest::keyClick(threshold, Qt::Key_Backspace);
+    ClickTab(0);
+    EXPECT_EQ(Service(image).creditThreshold().Get(), 250);
+}
+
 TEST_F(MainWindowTest, StatusReportKeepsToFiveItemsOnWidgets) {
     ClickTab(7);
     auto* sixth = PageControl<QCheckBox>(kStatusReportingDialogId, ReportOutputBoxId(5));
