@@ -130,8 +130,16 @@ private:
     void Idle() {
         const long long now = MonotonicNs();
         const QString title = window_ != nullptr ? window_->title() : QString();
-        std::printf("probe: shown and idle %lld peak-rss-kb %ld title \"%s\"\n", now, StatusKb("VmHWM:"),
-                    title.toUtf8().constData());
+        // The widget's object name tells the main window ("dialog_101") from a message box over it.
+        QString widget;
+        for (const QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (window_ != nullptr && candidate->windowHandle() == window_) {
+                widget = candidate->objectName().isEmpty() ? QString::fromLatin1(candidate->metaObject()->className())
+                                                           : candidate->objectName();
+            }
+        }
+        std::printf("probe: shown and idle %lld peak-rss-kb %ld title \"%s\" widget \"%s\"\n", now,
+                    StatusKb("VmHWM:"), title.toUtf8().constData(), widget.toUtf8().constData());
         std::fflush(stdout);
         if (mode_.startsWith(QLatin1String("switch:"))) {
             SwitchPages(mode_.mid(7).toInt());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -283,6 +284,28 @@ SimulatorSetting ParseSimulatorSetting(const char* value) {
 
 SimulatorSetting SimulatorSettingFromEnvironment() {
     return ParseSimulatorSetting(std::getenv(kSimulatorVariable));
+}
+
+SimulatorChoice ChooseSimulator(std::vector<std::string>& arguments, const char* variableValue) {
+    constexpr std::string_view kOption = "--simulator";
+    std::optional<std::string> option;
+    std::vector<std::string> rest;
+    for (std::string& argument : arguments) {
+        if (argument == kOption) {
+            option = "1";
+        } else if (argument.starts_with(kOption) && argument[kOption.size()] == '=') {
+            option = argument.substr(kOption.size() + 1);
+        } else {
+            rest.push_back(std::move(argument));
+        }
+    }
+    arguments = std::move(rest);
+    if (option) {
+        // An empty value would read as "real USB": asking for the simulator and getting USB helps no one.
+        SimulatorSetting setting = option->empty() ? ParseSimulatorSetting("1") : ParseSimulatorSetting(option->c_str());
+        return {std::move(setting), std::string(kOption)};
+    }
+    return {ParseSimulatorSetting(variableValue), kSimulatorVariable};
 }
 
 std::unique_ptr<HidEnumerator> MakeSimulatorEnumerator(const GatewaySimulatorOptions& options) {

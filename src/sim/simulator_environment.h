@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/hid_device.h"
 #include "sim/gateway_simulator.h"
@@ -29,6 +30,16 @@ SimulatorSetting ParseSimulatorSetting(const char* value);
 
 // Reads and parses KORVAN_SIMULATOR.
 SimulatorSetting SimulatorSettingFromEnvironment();
+
+// The window program's command line: `--simulator` chooses the simulator with its defaults and
+// `--simulator=OPTIONS` with options, as KORVAN_SIMULATOR does, and wins over the variable (as in
+// korvan-cli). The option is taken out of `arguments`, which keeps the arguments it does not know.
+struct SimulatorChoice {
+    SimulatorSetting setting;
+    // Where the setting came from, for messages: "--simulator" or KORVAN_SIMULATOR.
+    std::string source;
+};
+SimulatorChoice ChooseSimulator(std::vector<std::string>& arguments, const char* variableValue);
 
 // A new simulated gateway with these options, behind an enumerator that owns it.
 std::unique_ptr<HidEnumerator> MakeSimulatorEnumerator(const GatewaySimulatorOptions& options);

@@ -240,6 +240,77 @@ TEST_F(DialogHostTest, UserActionsSendTheWin32Notifications) {
     EXPECT_EQ(host->TabSelection(kTabs), 1);
 }
 
+// What the procedure reads while it handles a selection notice: the new selection, already in place,
+// however the user chose it. A page reads the list's selection in its handler to change the record.
+TEST_F(DialogHostTest, ASelectionNoticeIsHandledWithTheNewSelectionInPlace) {
+    for (const char16_t* text : {u"zero", u"one", u"two", u"three"}) {
+        host->AddItem(kList, text);
+        host->AddItem(kCombo, text);
+    }
+    host->SetSelection(kList, 0);
+    host->SetSelection(kCombo, 0);
+    auto* list = Widget<QListWidget>(kList);
+    auto* combo = Widget<QComboBox>(kCombo);
+    const auto itemCentre = [list](int row) { return list->visualItemRect(list->item(row)).center(); };
+
+    struct Seen {
+        int id;
+        int selection;
+    };
+    std::vector<Seen> seen;
+    procedure.onCommand = [&](int id, int) { seen.push_back({id, host->Selection(id)}); };
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<Seen> expected;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {"mouse press and release on the last item",
+         [&] {
+             QTest::mousePress(list->viewport(), Qt::LeftButton, {}, itemCentre(3));
+             QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, itemCentre(3));
+         },
+         {{kList, 3}},
+         3},
+        {"mouse click on another item", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemCentre(1)); },
+         {{kList, 1}}, 1},
+        {"arrow key", [&] { QTest::keyClick(list, Qt::Key_Down); }, {{kList, 2}}, 2},
+        {"Home key", [&] { QTest::keyClick(list, Qt::Key_Home); }, {{kList, 0}}, 0},
+        // A single-selection list box keeps its selection: Ctrl with a click does not clear it.
+        {"Ctrl+click on the selected item",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, itemCentre(0)); },
+         {},
+         0},
+        {"drop-down list, arrow key", [&] { QTest::keyClick(combo, Qt::Key_Down); }, {{kCombo, 1}}, 1},
+        {"drop-down list, mouse in the opened list",
+         [&] {
+             QTest::mouseClick(combo, Qt::LeftButton);
+             QAbstractItemView* view = combo->view();
+             ASSERT_TRUE(view->isVisible()) << "the list did not open";
+             // An opened list takes no release within a double-click time of its opening.
+             QTest::qWait(QApplication::doubleClickInterval() + 50);
+             const QPoint at = view->visualRect(view->model()->index(3, 0)).center();
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+         },
+         {{kCombo, 3}},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        c.act();
+        EXPECT_EQ(seen.size(), c.expected.size());
+        for (std::size_t i = 0; i < std::min(seen.size(), c.expected.size()); ++i) {
+            EXPECT_EQ(seen[i].id, c.expected[i].id);
+            EXPECT_EQ(seen[i].selection, c.expected[i].selection) << "what the procedure read while handling";
+        }
+        const int id = c.expected.empty() ? kList : c.expected.front().id;
+        EXPECT_EQ(host->Selection(id), c.selectedAfter);
+    }
+}
+
 TEST_F(DialogHostTest, RadioButtonsExcludeEachOtherWithinTheirGroupOnly) {
     host->SetCheck(kRadioC, true);
     QTest::mouseClick(Widget<QRadioButton>(kRadioA), Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -36,6 +38,7 @@
 #include "ui/clock.h"
 #include "ui/lang/catalogue.h"
 #include "ui/main_window.h"
+#include "ui/pages/page_table.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
@@ -253,6 +256,96 @@ TEST_F(MainWindowTest, ATabChangeAndBackKeepsATypedNumberInTheImage) {
     EXPECT_EQ(shown->text(), QStringLiteral("420777123456"));
     EXPECT_TRUE(shown->isEnabled());
     EXPECT_TRUE(PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(3))->isChecked());
+}
+
+// A record picked with the mouse is the one the page shows and edits: on every page with a record
+// list, a click on the last record, typing into the page's first text (or, on a page without one, a
+// choice in its first drop-down list) and a tab change change that record in the image and no other.
+TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
+    for (int pageIndex = 2; pageIndex < kPageCount; ++pageIndex) {
+        SCOPED_TRACE(pageIndex);
+        const int dialogId = kPageTable[static_cast<std::size_t>(pageIndex)].dialogId;
+        const auto section = std::find_if(SectionTable.begin(), SectionTable.end(),
+                                          [&](const SectionInfo& info) { return info.page == pageIndex; });
+        ASSERT_NE(section, SectionTable.end());
+        ClickTab(pageIndex);
+        QApplication::processEvents();
+        auto* list = PageControl<QListWidget>(dialogId, kRecordListId);
+        ASSERT_NE(list, nullptr);
+        const int last = list->count() - 1;
+        ASSERT_EQ(last + 1, static_cast<int>(section->records));
+        ASSERT_EQ(list->currentRow(), 0);
+        const std::vector<std::uint8_t> before(image.Data().begin(), image.Data().end());
+
+        list->scrollToItem(list->item(last));
+        const QPoint at = list->visualItemRect(list->item(last)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+
+        const DialogTemplate* layout = FindDialogTemplate(dialogId);
+        ASSERT_NE(layout, nullptr);
+        bool edited = false;
+        for (const ControlTemplate& control : layout->controls) {
+            auto* edit = PageControl<QLineEdit>(dialogId, control.id);
+            if (control.kind == ControlClass::Edit && edit != nullptr && edit->isEnabled() &&
+                edit->isVisible() && !edit->isReadOnly()) {
+                QTest::mouseClick(edit, Qt::LeftButton);
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(edit, "QZ9");
+                edited = true;
+                break;
+            }
+        }
+        for (const ControlTemplate& control : layout->controls) {
+            auto* combo = PageControl<QComboBox>(dialogId, control.id);
+            if (!edited && control.kind == ControlClass::ComboDropDownList && combo != nullptr &&
+                combo->isEnabled() && combo->isVisible()) {
+                combo->setFocus();
+                QTest::keyClick(combo, Qt::Key_Down);
+                edited = true;
+            }
+        }
+        ASSERT_TRUE(edited);
+        ClickTab(0);
+        QApplication::processEvents();
+
+        const std::size_t first = section->offset + static_cast<std::size_t>(last) * section->recordSize;
+        const std::size_t end = first + section->recordSize;
+        bool recordChanged = false;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (before[i] != image.Data()[i]) {
+                const bool inRecord = i >= first && i < end;
+                recordChanged = recordChanged || inRecord;
+                EXPECT_TRUE(inRecord) << "byte " << i << " changed, outside record " << last << " ("
+                                      << first << ".." << end - 1 << ")";
+            }
+        }
+        EXPECT_TRUE(recordChanged) << "record " << last << " kept what it held";
+    }
+}
+
+// Leading zeros typed into a number take none of its digits: "000250" is 250.
+TEST_F(MainWindowTest, ACreditThresholdTypedWithLeadingZerosIsThatNumber) {
+    ClickTab(1);
+    QApplication::processEvents();
+    auto* lowCredit = PageControl<QCheckBox>(kOutgoingNumbersDialogId, kSmsLowCreditBoxId);
+    auto* threshold = PageControl<QLineEdit>(kOutgoingNumbersDialogId, kCreditThresholdId);
+    ASSERT_TRUE(lowCredit != nullptr && threshold != nullptr);
+    if (!lowCredit->isChecked()) {
+        QTest::mouseClick(lowCredit, Qt::LeftButton);
+    }
+    ASSERT_TRUE(threshold->isEnabled());
+    QTest::mouseClick(threshold, Qt::LeftButton);
+    QTest::keyClick(threshold, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(threshold, Qt::Key_Delete);
+    QTest::keyClicks(threshold, "000250");
+    EXPECT_EQ(threshold->text(), QStringLiteral("250"));
+    QTest::keyClicks(threshold, "999");  // five digits at most: the last one is refused
+    EXPECT_EQ(threshold->text(), QStringLiteral("25099"));
+    QTest::keyClick(threshold, Qt::Key_Backspace);
+    QTest::keyClick(threshold, Qt::Key_Backspace);
+    ClickTab(0);
+    EXPECT_EQ(Service(image).creditThreshold().Get(), 250);
 }
 
 TEST_F(MainWindowTest, StatusReportKeepsToFiveItemsOnWidgets) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "link/discovery.h"
 
@@ -155,6 +156,43 @@ TEST(SimulatorSetting, EnumeratorFromOptionsIsFoundByDiscovery) {
     EXPECT_TRUE(FindGateway(*enumerator, kGatewayVendorId, kGatewayProductId, kGatewayLabel, version,
                             DiscoveryStreams{&out, &out}));
     EXPECT_EQ(version, 1);
+}
+
+// The window program's --simulator: as korvan-cli's, it wins over KORVAN_SIMULATOR; the arguments
+// it does not know stay for the caller to warn about.
+TEST(SimulatorChoice, TheOptionWinsOverTheVariableAndOtherArgumentsStay) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* variable;
+        bool enabled;
+        std::string password;
+        std::string source;
+        std::vector<std::string> rest;
+    };
+    const Case cases[] = {
+        {{"--simulator"}, nullptr, true, "", "--simulator", {}},
+        {{"--simulator"}, "password=9", true, "", "--simulator", {}},
+        {{"--simulator=password=1234"}, "0", true, "1234", "--simulator", {}},
+        {{"--simulator="}, nullptr, true, "", "--simulator", {}},
+        {{"--frobnicate", "--simulator", "file.gsm"}, nullptr, true, "", "--simulator", {"--frobnicate", "file.gsm"}},
+        {{"--simulators"}, nullptr, false, "", kSimulatorVariable, {"--simulators"}},
+        {{}, "password=9", true, "9", kSimulatorVariable, {}},
+        {{}, nullptr, false, "", kSimulatorVariable, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        const SimulatorChoice choice = ChooseSimulator(arguments, c.variable);
+        SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments.front());
+        EXPECT_EQ(choice.setting.error, "");
+        EXPECT_EQ(choice.setting.enabled, c.enabled);
+        EXPECT_EQ(choice.setting.options.password, c.password);
+        EXPECT_EQ(choice.source, c.source);
+        EXPECT_EQ(arguments, c.rest);
+    }
+    std::vector<std::string> malformed = {"--simulator=latency=forever"};
+    const SimulatorChoice choice = ChooseSimulator(malformed, "1");
+    EXPECT_NE(choice.setting.error, "");
+    EXPECT_EQ(choice.source, "--simulator");
 }
 
 }  // namespace

@@ -81,6 +81,36 @@ TEST_F(FakeHostTest, UserActionsSendTheWin32Notifications) {
     EXPECT_EQ(dialog.ItemText(15), u"AB");  // upper-case edit
 }
 
+// As on the real hosts, the procedure handles a selection notice with the new selection in place.
+TEST(FakeHostSelection, ANoticeIsHandledWithTheNewSelectionInPlace) {
+    struct Reader : Recorder {
+        DialogHost* host = nullptr;
+        std::vector<int> seen;
+        bool OnInit(DialogHost& h) override {
+            host = &h;
+            return true;
+        }
+        bool OnCommand(int id, int code) override {
+            seen.push_back(host->Selection(id));
+            return Recorder::OnCommand(id, code);
+        }
+    } reader;
+    FakeHost fake;
+    FakeDialog& dialog = fake.OpenWindow(kDialog, reader);
+    for (const int list : {16, 17}) {
+        for (const char16_t* text : {u"zero", u"one", u"two"}) {
+            dialog.AddItem(list, text);
+        }
+        dialog.SetSelection(list, 0);
+        dialog.Select(list, 2);
+        dialog.Select(list, 1);
+    }
+    EXPECT_EQ(reader.seen, (std::vector<int>{2, 1, 2, 1}));
+    EXPECT_EQ(reader.commands, (std::vector<Recorder::Event>{
+                                   {16, kCbnSelChange}, {16, kCbnSelChange}, {17, kLbnSelChange}, {17, kLbnSelChange}}));
+    fake.DestroyWindow(dialog);
+}
+
 TEST_F(FakeHostTest, RadioButtonsExcludeEachOtherWithinTheirGroup) {
     dialog.Click(13);
     dialog.Click(11);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/records.h"
 #include "ui_fixture.h"
 
@@ -181,6 +183,45 @@ TEST_F(OutgoingNumbersPageTest, CreditThresholdIsReadAsAnUnsignedNumber) {
         page = fake.FindWindow(kOutgoingNumbersDialogId);
     }
     EXPECT_EQ(page->ItemText(kCreditThresholdId), u"0");
+}
+
+// Leading zeros are no part of the number and take none of the five digits the edit allows; what
+// goes beyond five significant digits is refused as it is typed or pasted.
+TEST_F(OutgoingNumbersPageTest, CreditThresholdTypedWithLeadingZerosIsThatNumber) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeDialog&)> act;
+        std::u16string shown;
+        std::uint16_t stored;
+    };
+    const Case cases[] = {
+        {"typed", [](FakeDialog& p) { p.Type(kCreditThresholdId, u"000250"); }, u"250", 250},
+        {"pasted", [](FakeDialog& p) { p.Paste(kCreditThresholdId, u"0000000250"); }, u"250", 250},
+        {"zeros only", [](FakeDialog& p) { p.Type(kCreditThresholdId, u"0000"); }, u"0", 0},
+        {"a sixth digit is refused", [](FakeDialog& p) { p.Type(kCreditThresholdId, u"123456"); }, u"12345", 12345},
+        {"a zero before the number",
+         [](FakeDialog& p) {
+             p.Type(kCreditThresholdId, u"250");
+             p.PlaceCaret(kCreditThresholdId, 0);
+             p.Type(kCreditThresholdId, u"00");
+             p.Type(kCreditThresholdId, u"7");
+         },
+         u"7250", 7250},
+        {"too large keeps the largest value", [](FakeDialog& p) { p.Type(kCreditThresholdId, u"0099999"); },
+         u"99999", 65535},
+    };
+    Service(image).smsFlags().Set(kSmsLowCredit);
+    Open1();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDialog& page = *fake.FindWindow(kOutgoingNumbersDialogId);
+        page.ReplaceText(kCreditThresholdId, u"");
+        c.act(page);
+        EXPECT_EQ(page.ItemText(kCreditThresholdId), c.shown);
+        LeavePage();
+        EXPECT_EQ(Service(image).creditThreshold().Get(), c.stored);
+        main->SelectTab(kTabControlId, 1);
+    }
 }
 
 TEST_F(OutgoingNumbersPageTest, ShowingAndStoringKeepsEveryFieldAndTheUnusedFlagBits) {

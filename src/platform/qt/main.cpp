@@ -1,10 +1,12 @@
 // The tool on Linux: Qt Widgets for the windows, hidapi for the gateway, or the built-in simulator
-// when KORVAN_SIMULATOR is set.
+// when --simulator is given or KORVAN_SIMULATOR is set.
 
 #include <QApplication>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "link/hid_device.h"
 #include "platform/hidapi/hidraw_loader.h"
@@ -36,19 +38,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const SimulatorSetting simulator = SimulatorSettingFromEnvironment();
-    if (!simulator.error.empty()) {
-        std::cerr << "korvan: " << kSimulatorVariable << ": " << simulator.error << '\n';
-        return 2;
-    }
-
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvan"));
     QApplication::setDesktopFileName(QStringLiteral("korvan"));
     QApplication::setWindowIcon(IconResource(kMainIconId));
-    for (int i = 1; i < argc; ++i) {
-        // Qt has taken its own options out of argv; the tool itself takes none.
-        std::cerr << "korvan: ignoring argument '" << argv[i] << "' (the tool takes no arguments)\n";
+
+    // Qt has taken its own options out of argv; the tool takes --simulator[=OPTIONS].
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const SimulatorChoice choice = ChooseSimulator(arguments, std::getenv(kSimulatorVariable));
+    const SimulatorSetting& simulator = choice.setting;
+    if (!simulator.error.empty()) {
+        std::cerr << "korvan: " << choice.source << ": " << simulator.error << '\n';
+        return 2;
+    }
+    for (const std::string& argument : arguments) {
+        std::cerr << "korvan: ignoring argument '" << argument << "' (the tool takes only --simulator[=OPTIONS])\n";
     }
 
     // The USB back end is a module loaded only here, so that a start over the simulator does not
@@ -56,7 +60,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<HidEnumerator> enumerator;
     if (simulator.enabled) {
         enumerator = MakeSimulatorEnumerator(simulator.options);
-        std::cerr << "korvan: using the simulated gateway (" << kSimulatorVariable << " is set)\n";
+        std::cerr << "korvan: using the simulated gateway (" << choice.source << ")\n";
     } else {
         HidrawBackEnd usb = LoadHidrawBackEnd(QCoreApplication::applicationFilePath().toStdString());
         if (!usb.error.empty()) {

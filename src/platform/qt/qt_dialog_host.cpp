@@ -334,7 +334,7 @@ QWidget* QtDialogHost::CreateControl(const ControlTemplate& source, QWidget* cli
             return widget;
         }
         case ControlClass::ListBox: {
-            auto* list = new QListWidget(client);
+            auto* list = new ListBoxWidget(client);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
             list->setUniformItemSizes(true);
             widget = list;
@@ -433,10 +433,19 @@ void QtDialogHost::ConnectControl(std::size_t index) {
             QObject::connect(static_cast<QComboBox*>(control.widget), &QComboBox::activated, context,
                              [this, id] { Notify(id, kCbnSelChange); });
             break;
-        case ControlClass::ListBox:
-            QObject::connect(static_cast<QListWidget*>(control.widget), &QListWidget::currentRowChanged,
-                             context, [this, id] { Notify(id, kLbnSelChange); });
+        case ControlClass::ListBox: {
+            // The notice follows the selection, not the current row: a mouse press makes the row
+            // current before it selects it, and the procedure must read the new selection while it
+            // handles the notice. Changes from code are made under listChangesFromCode_.
+            auto* list = static_cast<QListWidget*>(control.widget);
+            QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, context,
+                             [this, id](const QItemSelection& selected) {
+                                 if (listChangesFromCode_ == 0 && !selected.isEmpty()) {
+                                     Notify(id, kLbnSelChange);
+                                 }
+                             });
             break;
+        }
         case ControlClass::Tab:
             QObject::connect(static_cast<TabFrame*>(control.widget)->Bar(), &QTabBar::currentChanged, context,
                              [this, id] { Dispatch([&] { procedure_.OnNotify(id, kTcnSelChange); }); });
@@ -951,6 +960,7 @@ void QtDialogHost::ClearItems(int id) {
         return;
     }
     const QSignalBlocker blocker(control->widget);
+    const ListChangeFromCode fromCode(listChangesFromCode_);
     if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
         combo->clear();
     } else if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
@@ -964,6 +974,7 @@ int QtDialogHost::AddItem(int id, std::u16string_view text) {
         return kNoSelection;
     }
     const QSignalBlocker blocker(control->widget);
+    const ListChangeFromCode fromCode(listChangesFromCode_);
     if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
         const int selected = combo->currentIndex();
         combo->addItem(ToQString(text), QVariant::fromValue<qlonglong>(0));
@@ -1042,6 +1053,7 @@ void QtDialogHost::SetSelection(int id, int index) {
     }
     const bool inRange = index >= 0 && index < ItemCount(id);
     const QSignalBlocker blocker(control->widget);
+    const ListChangeFromCode fromCode(listChangesFromCode_);
     if (auto* combo = qobject_cast<QComboBox*>(control->widget)) {
         combo->setCurrentIndex(inRange ? index : -1);
     } else if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
@@ -1063,8 +1075,10 @@ int QtDialogHost::Selection(int id) const {
         return combo->currentIndex();
     }
     if (auto* list = qobject_cast<QListWidget*>(control->widget)) {
-        const QListWidgetItem* item = list->currentItem();
-        return item != nullptr && item->isSelected() ? list->currentRow() : kNoSelection;
+        // The selected row, which may not be the current one yet while its notice is handled (a
+        // key moves the selection before the current row).
+        const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? kNoSelection : selected.front().row();
     }
     return kNoSelection;
 }

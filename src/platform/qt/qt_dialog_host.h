@@ -140,6 +140,17 @@ class QtDialogHost final : public DialogHost {
     void StepUpDown(std::size_t index, int delta);
     void ApplyBackground();
 
+    // Counts the list changes made from code under way, whose selection signals notify nobody.
+    struct ListChangeFromCode {
+        explicit ListChangeFromCode(int& depth) : depth_(depth) { ++depth_; }
+        ~ListChangeFromCode() { --depth_; }
+        ListChangeFromCode(const ListChangeFromCode&) = delete;
+        ListChangeFromCode& operator=(const ListChangeFromCode&) = delete;
+
+      private:
+        int& depth_;
+    };
+
     template <class F>
     void Dispatch(F&& handler);
     void Notify(int controlId, int notifyCode);
@@ -173,6 +184,7 @@ class QtDialogHost final : public DialogHost {
     int result_ = 0;
     bool destroyed_ = false;
     int dispatchDepth_ = 0;
+    int listChangesFromCode_ = 0;
 };
 
 }  // namespace korvan

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QValidator>
@@ -48,6 +49,17 @@ class AreaRadioButton final : public QRadioButton {
 
   protected:
     bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
+// A single-selection list box: the user moves its selection but never clears it, as on Windows
+// (Qt's own list lets Ctrl with a click take the selection away).
+class ListBoxWidget final : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+
+  protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 };
 
 // A static text drawn as a web link: underlined blue text and the hand cursor over it; a click with

@@ -1,12 +1,15 @@
 // The Windows entry point: registers the common controls, picks the HID back end (the simulated
-// gateway when KORVAN_SIMULATOR asks for it) and runs the tool.
+// gateway when --simulator or KORVAN_SIMULATOR asks for it) and runs the tool.
 
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/setupapi_hid_enumerator.h"
 #include "platform/win32/win32_text.h"
@@ -28,9 +31,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     const WindowsLanguageProvider systemLanguage;
     InstallSystemLanguageProvider(&systemLanguage);
 
-    const SimulatorSetting simulator = SimulatorSettingFromEnvironment();
+    // The tool takes --simulator[=OPTIONS]; other arguments are ignored (a window program has no
+    // console to warn on).
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) {
+            arguments.push_back(Utf8FromWide(words[i]));
+        }
+        LocalFree(words);
+    }
+    const SimulatorChoice choice = ChooseSimulator(arguments, std::getenv(kSimulatorVariable));
+    const SimulatorSetting& simulator = choice.setting;
     if (!simulator.error.empty()) {
-        const std::wstring text = L"KORVAN_SIMULATOR: " + WideFromUtf8(simulator.error);
+        const std::wstring text = WideFromUtf8(choice.source) + L": " + WideFromUtf8(simulator.error);
         MessageBoxW(nullptr, text.c_str(), L"Korvan", MB_ICONERROR | MB_OK);
         return 2;
     }

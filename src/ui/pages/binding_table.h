@@ -196,8 +196,8 @@ constexpr Binding<binding_detail::RecordOf<Field>> BindTime(int id, int storeSte
             }};
 }
 
-// Edit for a number <-> unsigned field (empty or unreadable text stores 0; the edit takes as many
-// digits as the largest value of the field has).
+// Edit for a number <-> unsigned field (empty or unreadable text stores 0; a number too large stores
+// the field's largest value). The page runs NumberEditFilter on the edit's EN_UPDATE.
 template <auto Field, std::size_t Index = kNoIndex>
 constexpr Binding<binding_detail::RecordOf<Field>> BindUnsigned(int id, int storeStep, int showStep) {
     using R = binding_detail::RecordOf<Field>;

@@ -147,6 +147,12 @@ void OutgoingNumbersPage::Show(std::uint8_t /*record*/) {
     ShowText(host, kLowBatterySmsId, service.lowBatterySms());
 }
 
+void OutgoingNumbersPage::OnEditUpdate(int controlId) {
+    if (controlId == kCreditThresholdId) {
+        NumberEditFilter(Host(), controlId, NumberDigits<decltype(Service(Image()).creditThreshold().Get())>());
+    }
+}
+
 bool OutgoingNumbersPage::OnControlCommand(int controlId, int /*notifyCode*/) {
     DialogHost& host = Host();
     const int row = controlId - OutgoingRowBoxId(0);

@@ -29,6 +29,7 @@ class OutgoingNumbersPage : public Page {
     void InitControls() override;
     void Show(std::uint8_t record) override;
     bool OnControlCommand(int controlId, int notifyCode) override;
+    void OnEditUpdate(int controlId) override;
 };
 
 }  // namespace korvan

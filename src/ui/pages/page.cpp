@@ -60,6 +60,7 @@ bool Page::OnCommand(int controlId, int notifyCode) {
         if (FiltersText()) {
             TextFilter(*host_, controlId);
         }
+        OnEditUpdate(controlId);
         return true;
     }
     if (controlId == kRecordListId && notifyCode == kLbnSelChange && HasRecordList()) {

@@ -75,6 +75,8 @@ class Page : public DialogProcedure {
     virtual void Show(std::uint8_t record) = 0;
     // A command from one of the page's own controls (enabling rules); true when handled.
     virtual bool OnControlCommand(int /*controlId*/, int /*notifyCode*/) { return false; }
+    // Typing into one of the page's edits (EN_UPDATE), after TextFilter.
+    virtual void OnEditUpdate(int /*controlId*/) {}
     // Whether typing into the page's edits runs TextFilter.
     virtual bool FiltersText() const { return true; }
 

@@ -54,18 +54,31 @@ void ShowTime(DialogHost& host, int id, TimeRef<std::uint8_t> field, const PageT
 void StoreTime(const DialogHost& host, int id, TimeRef<std::uint8_t> field);
 
 // Edit for a number <-> unsigned field. An empty or unreadable text stores 0; a number larger than
-// the field can hold stores the field's largest value rather than its wrapped low bits. Shown from
-// the field, the edit takes as many characters as the field's largest value has digits.
+// the field can hold stores the field's largest value rather than its wrapped low bits. The edit
+// takes as many significant digits as the field's largest value has; leading zeros do not count
+// (NumberEditFilter drops them as they are typed), so "000250" is 250.
+template <class Value>
+constexpr std::size_t NumberDigits() {
+    std::size_t digits = 1;
+    for (auto value = std::numeric_limits<Value>::max(); value >= 10; value /= 10) {
+        ++digits;
+    }
+    return digits;
+}
 inline void ShowUnsigned(DialogHost& host, int id, std::uint32_t value) {
     host.SetItemText(id, FormatUnsigned(value));
 }
 template <class Ref>
     requires requires(Ref field) { field.Get(); }
 void ShowUnsigned(DialogHost& host, int id, Ref field) {
-    using Value = decltype(field.Get());
-    host.SetTextLimit(id, static_cast<int>(FormatUnsigned(std::numeric_limits<Value>::max()).size()));
     ShowUnsigned(host, id, field.Get());
 }
+// Run on each EN_UPDATE of a number edit that takes `digits` significant digits: leading zeros go
+// (a lone 0 stays), and of a number still longer than `digits` the characters just typed or pasted,
+// before the caret, are refused until it fits, as an edit refuses what goes beyond its limit. The
+// caret stays after what the user typed.
+void NumberEditFilter(DialogHost& host, int id, std::size_t digits);
+
 template <class Ref>
 void StoreUnsigned(const DialogHost& host, int id, Ref field) {
     using Value = decltype(field.Get());
