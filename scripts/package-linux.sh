@@ -37,20 +37,31 @@ deb=$(ls "$build"/korvan_*.deb)
 echo "Built $deb"
 [ "$check" -eq 1 ] || exit 0
 
-echo "=== lintian ==="
-# Errors fail the check; warnings and notes are shown. A package built outside a Debian source
-# tree has no source package for lintian to compare with, and that is all the tag says.
-lintian --fail-on error --suppress-tags unknown-field "$deb"
+echo "=== lintian (pedantic) ==="
+# Every tag fails the check, down to the pedantic ones, except this one: a package built outside a
+# Debian source tree has no source package for lintian to compare with, and that is all it says.
+lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic,experimental \
+  --suppress-tags unknown-field "$deb"
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg -x "$deb" "$unpacked"
 
 echo "=== AppStream and desktop entry ==="
+# The AppStream id (KORVAN_APPSTREAM_ID) names both files.
 metainfo=$(ls "$unpacked"/usr/share/metainfo/*.metainfo.xml)
-appstreamcli validate --no-net "$metainfo"
-desktop-file-validate "$unpacked/usr/share/applications/korvan.desktop"
-grep -qx "Exec=/usr/libexec/korvan/korvan-launcher" "$unpacked/usr/share/applications/korvan.desktop"
+appstream_id=$(basename "$metainfo" .metainfo.xml)
+grep -q "<id>$appstream_id</id>" "$metainfo" || fail "the AppStream file's name and id differ"
+grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "no licence in $metainfo"
+# Pedantic: any remark at all fails.
+remarks=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) || fail "$remarks"
+! grep -qE '^[EWIP]: ' <<<"$remarks" || fail "appstreamcli: $remarks"
+desktop=$unpacked/usr/share/applications/$appstream_id.desktop
+[ -f "$desktop" ] || fail "no desktop entry $appstream_id.desktop"
+desktop-file-validate "$desktop"
+grep -qx "Exec=/usr/libexec/korvan/korvan-launcher %f" "$desktop" || fail "the desktop entry's Exec line"
+grep -qx "MimeType=application/x-korvan-configuration;" "$desktop" || fail "the desktop entry claims no .gsm files"
+grep -q "^License: GPL-3.0-or-later" "$unpacked/usr/share/doc/korvan/copyright" || fail "no licence in the copyright file"
 version=$(sed -n 's/^project(korvan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 grep -q "<release version=\"$version\"" "$metainfo"
 case "$(basename "$deb")" in
@@ -103,6 +114,31 @@ done
 echo "=== the command-line tool ==="
 [ -x "$unpacked/usr/bin/korvan-cli" ] || fail "the package lacks usr/bin/korvan-cli"
 "$unpacked/usr/bin/korvan-cli" --help >/dev/null || fail "the unpacked korvan-cli --help failed"
+
+echo "=== a double-click on a .gsm file opens it in the tool ==="
+# The desktop's own handling: the MIME and desktop databases are made from the package's files as
+# the triggers of shared-mime-info and desktop-file-utils make them on installation, xdg-mime must
+# name the tool's entry for the file type, and gio opens a file as a file manager's double-click
+# does. The entry starts the unpacked launcher here; the probe writes what the window shows.
+data=$unpacked/xdg-data
+mkdir -p "$data"
+cp -r "$unpacked/usr/share/mime" "$unpacked/usr/share/applications" "$data/"
+sed -i "s|^Exec=/usr/libexec/korvan/korvan-launcher|Exec=$unpacked/launcher|" "$data/applications/$appstream_id.desktop"
+update-mime-database "$data/mime"
+update-desktop-database "$data/applications"
+export_env=(env HOME="$unpacked/home3" XDG_DATA_HOME="$unpacked/home3/data" XDG_CONFIG_HOME="$unpacked/home3/config"
+            XDG_DATA_DIRS="$data:/usr/share" XDG_CURRENT_DESKTOP=X-Generic)
+mkdir -p "$unpacked/home3"
+file_type=$("${export_env[@]}" gio info -a standard::content-type "$root/tests/fixtures/opened.gsm" |
+           sed -n 's/.*standard::content-type: //p')
+[ "$file_type" = application/x-korvan-configuration ] || fail "a .gsm file is of type '$file_type'"
+handler=$("${export_env[@]}" xdg-mime query default application/x-korvan-configuration)
+[ "$handler" = "$appstream_id.desktop" ] || fail "xdg-mime names '$handler' for .gsm files"
+opened=$("${export_env[@]}" LC_ALL=C.UTF-8 LANG=C.UTF-8 LANGUAGE= QT_QPA_PLATFORM=offscreen KORVAN_SIMULATOR=1 \
+  QT_PLUGIN_PATH="$probe_dir" QT_QPA_GENERIC_PLUGINS=korvanstartupprobe:texts \
+  timeout 120 gio open "$root/tests/fixtures/opened.gsm" 2>&1)
+echo "$opened"
+grep -q '^probe: texts .*"420603111222"' <<<"$opened" || fail "the tool did not show the opened file"
 
 echo "=== the USB back end is loaded only for real USB ==="
 # Over the simulated gateway neither the back end module nor hidapi is loaded; without it the

@@ -40,10 +40,11 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvan"));
-    QApplication::setDesktopFileName(QStringLiteral("korvan"));
+    QApplication::setDesktopFileName(QStringLiteral(KORVAN_APPSTREAM_ID));  // names the desktop entry
     QApplication::setWindowIcon(IconResource(kMainIconId));
 
-    // Qt has taken its own options out of argv; the tool takes --simulator[=OPTIONS].
+    // Qt has taken its own options out of argv; the tool takes --simulator[=OPTIONS] and the name
+    // of a configuration file to open (what a double-click on a .gsm file passes).
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const SimulatorChoice choice = ChooseSimulator(arguments, std::getenv(kSimulatorVariable));
     const SimulatorSetting& simulator = choice.setting;
@@ -51,8 +52,14 @@ int main(int argc, char** argv) {
         std::cerr << "korvan: " << choice.source << ": " << simulator.error << '\n';
         return 2;
     }
+    KorvanOptions options;
     for (const std::string& argument : arguments) {
-        std::cerr << "korvan: ignoring argument '" << argument << "' (the tool takes only --simulator[=OPTIONS])\n";
+        if (options.openFile.empty() && !argument.empty() && argument[0] != '-') {
+            options.openFile = argument;
+            continue;
+        }
+        std::cerr << "korvan: ignoring argument '" << argument
+                  << "' (the tool takes --simulator[=OPTIONS] and one configuration file)\n";
     }
 
     // The USB back end is a module loaded only here, so that a start over the simulator does not
@@ -78,5 +85,5 @@ int main(int argc, char** argv) {
     }
 
     const LocaleLanguageProvider systemLanguage;
-    return RunKorvan(services, *enumerator, systemLanguage);
+    return RunKorvan(services, *enumerator, systemLanguage, options);
 }

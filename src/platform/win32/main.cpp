@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +32,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     const WindowsLanguageProvider systemLanguage;
     InstallSystemLanguageProvider(&systemLanguage);
 
-    // The tool takes --simulator[=OPTIONS]; other arguments are ignored (a window program has no
-    // console to warn on).
+    // The tool takes --simulator[=OPTIONS] and the name of a configuration file to open (what
+    // Explorer's "Open" of a .gsm file passes); other arguments are ignored (a window program has
+    // no console to warn on).
     std::vector<std::string> arguments;
     int count = 0;
     if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
@@ -51,8 +53,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     const std::unique_ptr<HidEnumerator> enumerator =
         simulator.enabled ? MakeSimulatorEnumerator(simulator.options) : MakeSetupApiHidEnumerator();
 
+    KorvanOptions options;
+    for (const std::string& argument : arguments) {
+        if (!argument.empty() && argument[0] != '-') {
+            options.openFile = std::filesystem::path(WideFromUtf8(argument));
+            break;
+        }
+    }
+
     Win32UiServices services(instance);
-    const int result = RunKorvan(services, *enumerator, systemLanguage);
+    const int result = RunKorvan(services, *enumerator, systemLanguage, options);
     InstallSystemLanguageProvider(nullptr);
     return result;
 }
