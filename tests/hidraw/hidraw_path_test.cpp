@@ -216,6 +216,17 @@ TEST_F(HidrawPathTest, CliWithoutAGatewaySaysItIsNotConnected) {
     EXPECT_EQ(Cli({"version"}).status, kExitOk);
 }
 
+TEST_F(HidrawPathTest, CliGivesThePermissionHintForAGatewayItMayNotOpen) {
+    gateway->SetNodeAccessible(false);
+    const CliRun run = Cli({"version"}, true);
+    EXPECT_EQ(run.status, kExitNotConnected) << run.err;
+    EXPECT_NE(run.err.find("korvan-cli: Access denied: install the udev rule 70-korvan.rules into /etc/udev/rules.d"),
+              std::string::npos)
+        << run.err;
+    gateway->SetNodeAccessible(true);
+    EXPECT_EQ(Cli({"version"}, true).status, kExitOk);
+}
+
 struct UnplugCase {
     const char* name;
     std::vector<std::string> args;  // after the command's file argument
