@@ -1,5 +1,6 @@
 #include "link/report_link.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace korvan {
@@ -269,11 +270,15 @@ void ReportLink::WriterLoop() {
         const std::uint64_t generation = deviceGeneration_;
         const std::uint64_t sequence = requestSequence_;
         writerBuffer_ = pendingTx_;
+        // The request may carry the password: the writer's copy is the only one kept until the
+        // write ends, and that one is wiped then.
+        std::fill_n(pendingTx_.begin() + kPasswordFieldOffset, kPasswordFieldSize, 0);
         lock.unlock();
 
         const HidTransfer result = device ? device->Write(writerBuffer_) : HidTransfer::kFailed;
 
         lock.lock();
+        std::fill_n(writerBuffer_.begin() + kPasswordFieldOffset, kPasswordFieldSize, 0);
         ++activity_.writesEnded;
         if (result == HidTransfer::kCompleted) {
             // Only the request that is still current is completed; a write that ends after the next

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <thread>
+
 #include "scripted_device.h"
 
 namespace korvan::test {
@@ -429,6 +434,33 @@ TEST(ReportLinkStop, RequestStopEndsAWaitAtOnceUntilTheNextCommand) {
     LinkOperation next(link);
     EXPECT_FALSE(link.StopRequested());
     link.Stop();
+}
+
+}  // namespace
+}  // namespace korvan::test
+
+namespace korvan::test {
+namespace {
+
+// The password travels in the request's last 21 bytes. Once the exchange is over and the operation
+// has wiped its own TxReport, no copy may be left in the link (the pending request, the writer's
+// buffer): the link's memory is searched for it.
+TEST_F(LinkFixture, NoCopyOfThePasswordStaysInTheLinkAfterTheExchange) {
+    const std::string password = "Pw-7Qx#2zK";
+    Report request = Request(8);
+    std::copy(password.begin(), password.end(), link.Tx().begin() + kPasswordFieldOffset);
+    request = link.Tx();
+    device->Expect(request, {InputReport(8, {1})});
+    ASSERT_EQ(link.Exchange(kGuard), ExchangeResult::kAnswered);
+    std::fill_n(link.Tx().begin() + kPasswordFieldOffset, kPasswordFieldSize, 0);
+    // The writer has gone back to waiting.
+    for (int i = 0; i < 500 && link.Activity().writerBusy; ++i) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+
+    const auto* begin = reinterpret_cast<const char*>(&link);
+    const std::string_view memory(begin, sizeof(ReportLink));
+    EXPECT_EQ(memory.find(password), std::string_view::npos) << "the password is still in the link";
 }
 
 }  // namespace

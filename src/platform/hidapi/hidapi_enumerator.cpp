@@ -1,38 +1,98 @@
 #include "platform/hidapi/hidapi_enumerator.h"
 
+#include <fcntl.h>
 #include <hidapi.h>
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cwchar>
 #include <mutex>
 
-#include "platform/hidapi/polling_hid_device.h"
+#include "platform/hidapi/waiting_hid_device.h"
 
 namespace korvan {
 
 namespace {
 
-class HidapiHandle final : public RawHidHandle {
+// A hidraw node opened for reading and writing, with an event descriptor that wakes a wait for
+// input. hidapi lists the nodes; the transfers use the node itself, because a read through hidapi
+// can only wait with a time-out, so ending it on Close() meant waking up every few milliseconds.
+class HidrawNodeHandle final : public RawHidHandle {
   public:
-    explicit HidapiHandle(hid_device* device) : device_(device) {}
-    ~HidapiHandle() override { Close(); }
+    HidrawNodeHandle(int node, int wake) : node_(node), wake_(wake) {}
+    ~HidrawNodeHandle() override { Close(); }
 
-    int ReadTimeout(std::uint8_t* data, std::size_t length, int milliseconds) override {
-        return hid_read_timeout(device_, data, length, milliseconds);
+    Wait WaitForInput() override {
+        for (;;) {
+            pollfd fds[2] = {{node_, POLLIN, 0}, {wake_, POLLIN, 0}};
+            const int ready = ::poll(fds, 2, -1);
+            if (ready < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return Wait::kFailed;
+            }
+            if ((fds[1].revents & POLLIN) != 0) {
+                return Wait::kWoken;
+            }
+            // The kernel reports an unplugged device this way.
+            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                return Wait::kFailed;
+            }
+            if ((fds[0].revents & POLLIN) != 0) {
+                return Wait::kReport;
+            }
+        }
     }
+
+    int ReadReady(std::uint8_t* data, std::size_t length) override {
+        pollfd fd = {node_, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, 0);
+        if (ready < 0) {
+            return errno == EINTR ? 0 : -1;
+        }
+        if ((fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return -1;
+        }
+        if ((fd.revents & POLLIN) == 0) {
+            return 0;
+        }
+        const ssize_t n = ::read(node_, data, length);
+        if (n < 0) {
+            return errno == EAGAIN || errno == EINTR ? 0 : -1;
+        }
+        return static_cast<int>(n);
+    }
+
     int Write(const std::uint8_t* data, std::size_t length) override {
-        return hid_write(device_, data, length);
+        for (;;) {
+            const ssize_t n = ::write(node_, data, length);
+            if (n >= 0 || errno != EINTR) {
+                return n < 0 ? -1 : static_cast<int>(n);
+            }
+        }
     }
+
+    void Wake() override {
+        const std::uint64_t one = 1;
+        (void)!::write(wake_, &one, sizeof one);
+    }
+
     void Close() override {
-        if (device_ != nullptr) {
-            hid_close(device_);
-            device_ = nullptr;
+        if (node_ >= 0) {
+            ::close(node_);
+            ::close(wake_);
+            node_ = wake_ = -1;
         }
     }
 
   private:
-    hid_device* device_;
+    int node_;
+    int wake_;
 };
 
 std::u16string ToUtf16(const wchar_t* text) {
@@ -61,9 +121,17 @@ bool InitHidapi() {
     return ready;
 }
 
+// hidapi keeps one error string for the whole process: its enumeration runs for one caller at a
+// time, whichever thread (the window, a page's search, the diagnostics window) asks.
+std::mutex& EnumerationMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 class HidapiEnumerator final : public HidEnumerator {
   public:
     std::optional<std::vector<HidInterfaceInfo>> Enumerate() override {
+        std::lock_guard<std::mutex> lock(EnumerationMutex());
         if (!InitHidapi()) {
             return std::nullopt;
         }
@@ -89,23 +157,28 @@ class HidapiEnumerator final : public HidEnumerator {
 
     HidOpenResult Open(const std::string& path) override {
         HidOpenResult result;
-        if (!InitHidapi()) {
+        const int node = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (node < 0) {
+            result.systemError = errno;
+            result.error = ClassifyOpenFailure(result.systemError);
+            return result;
+        }
+        // As hidapi checks: a hidraw node answers the size of its report descriptor.
+        int descriptorSize = 0;
+        if (::ioctl(node, HIDIOCGRDESCSIZE, &descriptorSize) < 0) {
+            result.systemError = errno;
+            ::close(node);
             result.error = HidOpenError::kFailed;
             return result;
         }
-        errno = 0;
-        hid_device* device = hid_open_path(path.c_str());
-        int error = errno;
-        if (device == nullptr) {
-            // hidapi may overwrite errno while it records its message; ask the system again.
-            if (error == 0 && ::access(path.c_str(), R_OK | W_OK) != 0) {
-                error = errno;
-            }
-            result.systemError = error;
-            result.error = ClassifyOpenFailure(error);
+        const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (wake < 0) {
+            result.systemError = errno;
+            ::close(node);
+            result.error = HidOpenError::kFailed;
             return result;
         }
-        result.device = std::make_unique<PollingHidDevice>(std::make_unique<HidapiHandle>(device));
+        result.device = std::make_unique<WaitingHidDevice>(std::make_unique<HidrawNodeHandle>(node, wake));
         return result;
     }
 };

@@ -1,4 +1,4 @@
-#include "platform/hidapi/polling_hid_device.h"
+#include "platform/hidapi/waiting_hid_device.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/hidapi/hidapi_enumerator.h"
@@ -25,11 +26,12 @@ struct FakeHandleState {
     std::vector<Bytes> written;
     bool failRead = false;
     bool failWrite = false;
-    bool holdWrites = false;  // a write stays in the handle until this is cleared, as a stuck hid_write
+    bool holdWrites = false;  // a write stays in the handle until this is cleared, as one stuck in the system
+    bool woken = false;
     int closes = 0;
-    int readCalls = 0;
+    int waits = 0;  // calls of WaitForInput: each is one wake-up of the reader
     int writeCalls = 0;
-    std::atomic<int> inCall{0};
+    std::atomic<int> takers{0};
     std::atomic<bool> overlapped{false};
 
     void Deliver(Bytes report) {
@@ -41,87 +43,90 @@ struct FakeHandleState {
     }
 };
 
-// Behaves as hid_read_timeout and hid_write do, and notes any two calls that overlap.
+// Behaves as a hidraw node polled with a wake-up descriptor, and notes two takers of input at once.
 class FakeHandle final : public RawHidHandle {
   public:
     explicit FakeHandle(std::shared_ptr<FakeHandleState> state) : state_(std::move(state)) {}
 
-    int ReadTimeout(std::uint8_t* data, std::size_t length, int milliseconds) override {
-        Enter();
+    Wait WaitForInput() override {
         std::unique_lock<std::mutex> lock(state_->mutex);
-        ++state_->readCalls;
+        ++state_->waits;
         state_->changed.notify_all();
-        state_->changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                 [&] { return !state_->input.empty() || state_->failRead; });
-        int result = 0;
-        if (state_->failRead) {
-            result = -1;
-        } else if (!state_->input.empty()) {
-            const Bytes report = std::move(state_->input.front());
-            state_->input.pop_front();
-            result = static_cast<int>(std::min(report.size(), length));
-            std::copy_n(report.begin(), result, data);
+        state_->changed.wait(lock, [&] { return !state_->input.empty() || state_->failRead || state_->woken; });
+        if (state_->woken) {
+            return Wait::kWoken;
         }
-        lock.unlock();
-        Leave();
+        return state_->failRead ? Wait::kFailed : Wait::kReport;
+    }
+
+    int ReadReady(std::uint8_t* data, std::size_t length) override {
+        if (state_->takers.fetch_add(1) != 0) {
+            state_->overlapped = true;
+        }
+        int result = 0;
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            if (state_->failRead) {
+                result = -1;
+            } else if (!state_->input.empty()) {
+                const Bytes report = std::move(state_->input.front());
+                state_->input.pop_front();
+                result = static_cast<int>(std::min(report.size(), length));
+                std::copy_n(report.begin(), result, data);
+            }
+        }
+        state_->takers.fetch_sub(1);
         return result;
     }
 
     int Write(const std::uint8_t* data, std::size_t length) override {
-        Enter();
-        int result = -1;
-        {
-            std::unique_lock<std::mutex> lock(state_->mutex);
-            ++state_->writeCalls;
-            state_->changed.notify_all();
-            state_->changed.wait(lock, [&] { return !state_->holdWrites; });
-            if (!state_->failWrite) {
-                state_->written.emplace_back(data, data + length);
-                result = static_cast<int>(length);
-            }
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        ++state_->writeCalls;
+        state_->changed.notify_all();
+        state_->changed.wait(lock, [&] { return !state_->holdWrites; });
+        if (state_->failWrite) {
+            return -1;
         }
-        Leave();
-        return result;
+        state_->written.emplace_back(data, data + length);
+        return static_cast<int>(length);
+    }
+
+    void Wake() override {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->woken = true;
+        }
+        state_->changed.notify_all();
     }
 
     void Close() override {
-        Enter();
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
             ++state_->closes;
         }
         state_->changed.notify_all();
-        Leave();
     }
 
   private:
-    void Enter() {
-        if (state_->inCall.fetch_add(1) != 0) {
-            state_->overlapped = true;
-        }
-    }
-    void Leave() { state_->inCall.fetch_sub(1); }
-
     std::shared_ptr<FakeHandleState> state_;
 };
 
-struct PollingDeviceFixture : ::testing::Test {
-    ~PollingDeviceFixture() override {
-        EXPECT_FALSE(state->overlapped) << "two calls on the handle overlapped";
+struct WaitingDeviceFixture : ::testing::Test {
+    ~WaitingDeviceFixture() override {
+        EXPECT_FALSE(state->overlapped) << "two takers of input reports overlapped";
     }
 
-    // Waits until the reader is inside its next read slice.
-    void WaitReadCalls(int count) {
+    // Waits until the reader has started its `count`-th wait for input.
+    void WaitForWaits(int count) {
         std::unique_lock<std::mutex> lock(state->mutex);
-        ASSERT_TRUE(state->changed.wait_for(lock, std::chrono::seconds(5),
-                                            [&] { return state->readCalls >= count; }));
+        ASSERT_TRUE(state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->waits >= count; }));
     }
 
     std::shared_ptr<FakeHandleState> state = std::make_shared<FakeHandleState>();
-    PollingHidDevice device{std::make_unique<FakeHandle>(state), std::chrono::milliseconds(1)};
+    WaitingHidDevice device{std::make_unique<FakeHandle>(state)};
 };
 
-TEST_F(PollingDeviceFixture, ReadPutsTheReportAfterTheIdByteAndZeroFillsAShortOne) {
+TEST_F(WaitingDeviceFixture, ReadPutsTheReportAfterTheIdByteAndZeroFillsAShortOne) {
     Bytes full(64);
     for (std::size_t i = 0; i < full.size(); ++i) {
         full[i] = static_cast<std::uint8_t>(i + 1);
@@ -143,7 +148,7 @@ TEST_F(PollingDeviceFixture, ReadPutsTheReportAfterTheIdByteAndZeroFillsAShortOn
     EXPECT_EQ(report, expected);
 }
 
-TEST_F(PollingDeviceFixture, WriteSendsTheWholeReportWithItsIdByte) {
+TEST_F(WaitingDeviceFixture, WriteSendsTheWholeReportWithItsIdByte) {
     Report report{};
     report[2] = 6;
     report[64] = 0x5A;
@@ -152,7 +157,7 @@ TEST_F(PollingDeviceFixture, WriteSendsTheWholeReportWithItsIdByte) {
     EXPECT_EQ(state->written[0], Bytes(report.begin(), report.end()));
 }
 
-TEST_F(PollingDeviceFixture, FailuresOfTheHandleAreFailedTransfers) {
+TEST_F(WaitingDeviceFixture, FailuresOfTheHandleAreFailedTransfers) {
     state->failWrite = true;
     EXPECT_EQ(device.Write(Report{}), HidTransfer::kFailed);
     state->failRead = true;
@@ -160,12 +165,12 @@ TEST_F(PollingDeviceFixture, FailuresOfTheHandleAreFailedTransfers) {
     EXPECT_EQ(device.Read(report), HidTransfer::kFailed);
 }
 
-TEST_F(PollingDeviceFixture, CloseEndsABlockedReadAndEveryLaterCall) {
+TEST_F(WaitingDeviceFixture, CloseEndsABlockedReadAndEveryLaterCall) {
     auto read = std::async(std::launch::async, [this] {
         Report report{};
         return device.Read(report);
     });
-    WaitReadCalls(2);  // the reader is going round its slices
+    WaitForWaits(1);
     device.Close();
     EXPECT_EQ(read.get(), HidTransfer::kClosed);
 
@@ -177,7 +182,7 @@ TEST_F(PollingDeviceFixture, CloseEndsABlockedReadAndEveryLaterCall) {
     EXPECT_EQ(state->closes, 1);
 }
 
-TEST_F(PollingDeviceFixture, CloseReturnsAtOnceWhileAWriteIsStuckAndTheHandleGoesWhenTheWriteReturns) {
+TEST_F(WaitingDeviceFixture, CloseReturnsAtOnceWhileAWriteIsStuckAndTheHandleGoesWhenTheWriteReturns) {
     state->holdWrites = true;
     auto write = std::async(std::launch::async, [this] { return device.Write(Report{}); });
     {
@@ -188,6 +193,7 @@ TEST_F(PollingDeviceFixture, CloseReturnsAtOnceWhileAWriteIsStuckAndTheHandleGoe
         Report report{};
         return device.Read(report);
     });
+    WaitForWaits(1);
     auto flush = std::async(std::launch::async, [this] { device.FlushInput(); });
     auto close = std::async(std::launch::async, [this] { device.Close(); });
 
@@ -195,38 +201,48 @@ TEST_F(PollingDeviceFixture, CloseReturnsAtOnceWhileAWriteIsStuckAndTheHandleGoe
     const auto ready = [](auto& call) {
         return call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     };
-    const bool closeReturned = ready(close);
-    const bool writeReturned = ready(write);
-    const bool readReturned = ready(read);
-    const bool flushReturned = ready(flush);
+    EXPECT_TRUE(ready(close));
+    EXPECT_TRUE(ready(read));
+    EXPECT_TRUE(ready(flush));
+    EXPECT_EQ(read.get(), HidTransfer::kClosed);
     int closesWhileStuck = 0;
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         closesWhileStuck = state->closes;
-        state->holdWrites = false;  // the system gives the write up
+        state->holdWrites = false;  // the system gives the write back
     }
     state->changed.notify_all();
-    EXPECT_TRUE(closeReturned);
-    EXPECT_TRUE(writeReturned);
-    EXPECT_TRUE(readReturned);
-    EXPECT_TRUE(flushReturned);
-    EXPECT_EQ(write.get(), HidTransfer::kClosed);
-    EXPECT_EQ(read.get(), HidTransfer::kClosed);
     EXPECT_EQ(closesWhileStuck, 0) << "the handle was released while a write was still in it";
-
-    std::unique_lock<std::mutex> lock(state->mutex);
-    EXPECT_TRUE(state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->closes == 1; }))
-        << "the handle was not released when the stuck write returned";
+    // The system took the report before it gave the write back.
+    EXPECT_EQ(write.get(), HidTransfer::kCompleted);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    EXPECT_EQ(state->closes, 1) << "the handle was not released when the stuck write returned";
     EXPECT_EQ(state->writeCalls, 1);
 }
 
-TEST_F(PollingDeviceFixture, WritesAndFlushesGetThroughWhileAReadWaits) {
+TEST_F(WaitingDeviceFixture, AWaitingReadSleepsUntilAReportComes) {
+    auto read = std::async(std::launch::async, [this] {
+        Report report{};
+        return device.Read(report);
+    });
+    WaitForWaits(1);
+    // Whatever time passes, the reader does not go round again while nothing arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        EXPECT_EQ(state->waits, 1);
+    }
+    state->Deliver({0x00, 0x07});
+    EXPECT_EQ(read.get(), HidTransfer::kCompleted);
+}
+
+TEST_F(WaitingDeviceFixture, WritesAndFlushesGetThroughWhileAReadWaits) {
     auto read = std::async(std::launch::async, [this] {
         Report report{};
         const HidTransfer result = device.Read(report);
         return std::make_pair(result, report);
     });
-    WaitReadCalls(1);
+    WaitForWaits(1);
     for (int i = 0; i < 20; ++i) {
         Report out{};
         out[3] = static_cast<std::uint8_t>(i);
@@ -241,7 +257,7 @@ TEST_F(PollingDeviceFixture, WritesAndFlushesGetThroughWhileAReadWaits) {
     EXPECT_EQ(report[2], 0x08);
 }
 
-TEST_F(PollingDeviceFixture, FlushDiscardsQueuedReports) {
+TEST_F(WaitingDeviceFixture, FlushDiscardsQueuedReports) {
     state->Deliver({0x00, 0x01});
     state->Deliver({0x00, 0x02});
     device.FlushInput();
