@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QWindow>
 #include <QTemporaryDir>
@@ -150,6 +151,8 @@ TEST_F(MainWindowTest, TheWindowCannotGrowAndHasNoMaximiseButton) {
     EXPECT_EQ(main->minimumSize(), main->size());
     EXPECT_EQ(main->maximumSize(), main->size());
     EXPECT_EQ(main->windowHandle()->minimumSize(), main->windowHandle()->maximumSize());
+    // On a screen it fits, its content sits in the window as it is, without scroll bars.
+    EXPECT_EQ(main->findChild<QScrollArea*>(), nullptr);
 }
 
 TEST_F(MainWindowTest, MenuShowsTheCatalogueTexts) {
