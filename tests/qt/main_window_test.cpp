@@ -18,9 +18,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -319,8 +319,8 @@ TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
             if (before[i] != image.Data()[i]) {
                 const bool inRecord = i >= first && i < end;
                 recordChanged = recordChanged || inRecord;
-                EXPECT_TRUE(inRecord) << "byte " << i << " changed, outside record " << last << " ("
-                                      << first << ".." << end - 1 << ")";
+                EXPECT_TRUE(inRecord) << "byte " << i << " changed, outside record " << last << " (" << first
+                                      << ".." << end - 1 << ")";
             }
         }
         EXPECT_TRUE(recordChanged) << "record " << last << " kept what it held";

@@ -82,8 +82,9 @@ class SmallScreenTest : public ::testing::TestWithParam<std::uint16_t> {
 // Clicks the scroll bar beyond its handle until it reaches its end, as a user pages through.
 void PageToTheEnd(QScrollBar* bar) {
     for (int i = 0; i < 100 && bar->value() < bar->maximum(); ++i) {
-        const QPoint end = bar->orientation() == Qt::Horizontal ? QPoint(bar->width() - 20, bar->height() / 2)
-                                                                : QPoint(bar->width() / 2, bar->height() - 20);
+        const QPoint end = bar->orientation() == Qt::Horizontal
+                               ? QPoint(bar->width() - 20, bar->height() / 2)
+                               : QPoint(bar->width() / 2, bar->height() - 20);
         QTest::mouseClick(bar, Qt::LeftButton, {}, end);
     }
 }
@@ -118,7 +119,8 @@ TEST_P(SmallScreenTest, TheWindowStaysOnTheScreenAndItsContentScrolls) {
     EXPECT_TRUE(scroll->viewport()->rect().contains(nameInView)) << "the right-hand column stays out of view";
 
     const QString picture =
-        QDir(QStringLiteral(KORVAN_SCREENSHOT_DIR)).filePath(QStringLiteral("small-screen-%1.png").arg(GetParam(), 4, 16, QLatin1Char('0')));
+        QDir(QStringLiteral(KORVAN_SCREENSHOT_DIR))
+            .filePath(QStringLiteral("small-screen-%1.png").arg(GetParam(), 4, 16, QLatin1Char('0')));
     QDir().mkpath(QStringLiteral(KORVAN_SCREENSHOT_DIR));
     main->grab().save(picture);
 
@@ -133,7 +135,8 @@ TEST_P(SmallScreenTest, TheWindowStaysOnTheScreenAndItsContentScrolls) {
     test::WhenModalOpens<QDialog>(
         [&](QDialog* dialog) {
             opened = true;
-            EXPECT_TRUE(available.contains(dialog->frameGeometry())) << "the language dialog leaves the screen";
+            EXPECT_TRUE(available.contains(dialog->frameGeometry()))
+                << "the language dialog leaves the screen";
             QTest::keyClick(dialog, Qt::Key_Escape);
         },
         main);

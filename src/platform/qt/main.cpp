@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const std::string& argument : arguments) {
-        std::cerr << "korvan: ignoring argument '" << argument << "' (the tool takes only --simulator[=OPTIONS])\n";
+        std::cerr << "korvan: ignoring argument '" << argument
+                  << "' (the tool takes only --simulator[=OPTIONS])\n";
     }
 
     // The USB back end is a module loaded only here, so that a start over the simulator does not

@@ -2,11 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGroupBox>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +21,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -512,8 +512,9 @@ void QtDialogHost::Initialise() {
     }
     if (window_ != nullptr) {
         QWidget* parentWindow = window_->parentWidget();
-        QScreen* screen = parentWindow != nullptr && parentWindow->screen() != nullptr ? parentWindow->screen()
-                                                                                       : QGuiApplication::primaryScreen();
+        QScreen* screen = parentWindow != nullptr && parentWindow->screen() != nullptr
+                              ? parentWindow->screen()
+                              : QGuiApplication::primaryScreen();
         const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         const QSize frame = FrameExtent();
         FitOnScreen(available.size() - frame);
