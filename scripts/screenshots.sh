@@ -14,4 +14,6 @@ bash scripts/deps.sh core qt
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "$(nproc)" --target korvan_screenshots
 
-QT_QPA_PLATFORM=offscreen build/release/src/platform/qt/korvan_screenshots docs/screenshots "${languages[@]}"
+# A 1280x1024 screen: on the offscreen platform's own (800x800) the main window would not fit and
+# would scroll.
+QT_QPA_PLATFORM="offscreen:configfile=$PWD/scripts/offscreen-screen.json" build/release/src/platform/qt/korvan_screenshots docs/screenshots "${languages[@]}"

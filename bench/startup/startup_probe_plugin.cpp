@@ -134,8 +134,9 @@ private:
         QString widget;
         for (const QWidget* candidate : QApplication::topLevelWidgets()) {
             if (window_ != nullptr && candidate->windowHandle() == window_) {
-                widget = candidate->objectName().isEmpty() ? QString::fromLatin1(candidate->metaObject()->className())
-                                                           : candidate->objectName();
+                widget = candidate->objectName().isEmpty()
+                             ? QString::fromLatin1(candidate->metaObject()->className())
+                             : candidate->objectName();
             }
         }
         std::printf("probe: shown and idle %lld peak-rss-kb %ld title \"%s\" widget \"%s\"\n", now,

@@ -302,7 +302,8 @@ SimulatorChoice ChooseSimulator(std::vector<std::string>& arguments, const char*
     arguments = std::move(rest);
     if (option) {
         // An empty value would read as "real USB": asking for the simulator and getting USB helps no one.
-        SimulatorSetting setting = option->empty() ? ParseSimulatorSetting("1") : ParseSimulatorSetting(option->c_str());
+        SimulatorSetting setting =
+            option->empty() ? ParseSimulatorSetting("1") : ParseSimulatorSetting(option->c_str());
         return {std::move(setting), std::string(kOption)};
     }
     return {ParseSimulatorSetting(variableValue), kSimulatorVariable};

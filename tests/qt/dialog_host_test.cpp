@@ -274,8 +274,10 @@ TEST_F(DialogHostTest, ASelectionNoticeIsHandledWithTheNewSelectionInPlace) {
          },
          {{kList, 3}},
          3},
-        {"mouse click on another item", [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemCentre(1)); },
-         {{kList, 1}}, 1},
+        {"mouse click on another item",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemCentre(1)); },
+         {{kList, 1}},
+         1},
         {"arrow key", [&] { QTest::keyClick(list, Qt::Key_Down); }, {{kList, 2}}, 2},
         {"Home key", [&] { QTest::keyClick(list, Qt::Key_Home); }, {{kList, 0}}, 0},
         // A single-selection list box keeps its selection: Ctrl with a click does not clear it.

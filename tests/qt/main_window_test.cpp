@@ -16,10 +16,11 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
-#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -150,6 +151,8 @@ TEST_F(MainWindowTest, TheWindowCannotGrowAndHasNoMaximiseButton) {
     EXPECT_EQ(main->minimumSize(), main->size());
     EXPECT_EQ(main->maximumSize(), main->size());
     EXPECT_EQ(main->windowHandle()->minimumSize(), main->windowHandle()->maximumSize());
+    // On a screen it fits, its content sits in the window as it is, without scroll bars.
+    EXPECT_EQ(main->findChild<QScrollArea*>(), nullptr);
 }
 
 TEST_F(MainWindowTest, MenuShowsTheCatalogueTexts) {
@@ -316,8 +319,8 @@ TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
             if (before[i] != image.Data()[i]) {
                 const bool inRecord = i >= first && i < end;
                 recordChanged = recordChanged || inRecord;
-                EXPECT_TRUE(inRecord) << "byte " << i << " changed, outside record " << last << " ("
-                                      << first << ".." << end - 1 << ")";
+                EXPECT_TRUE(inRecord) << "byte " << i << " changed, outside record " << last << " (" << first
+                                      << ".." << end - 1 << ")";
             }
         }
         EXPECT_TRUE(recordChanged) << "record " << last << " kept what it held";

@@ -106,8 +106,9 @@ TEST(FakeHostSelection, ANoticeIsHandledWithTheNewSelectionInPlace) {
         dialog.Select(list, 1);
     }
     EXPECT_EQ(reader.seen, (std::vector<int>{2, 1, 2, 1}));
-    EXPECT_EQ(reader.commands, (std::vector<Recorder::Event>{
-                                   {16, kCbnSelChange}, {16, kCbnSelChange}, {17, kLbnSelChange}, {17, kLbnSelChange}}));
+    EXPECT_EQ(reader.commands,
+              (std::vector<Recorder::Event>{
+                  {16, kCbnSelChange}, {16, kCbnSelChange}, {17, kLbnSelChange}, {17, kLbnSelChange}}));
     fake.DestroyWindow(dialog);
 }
 

@@ -198,7 +198,8 @@ TEST_F(OutgoingNumbersPageTest, CreditThresholdTypedWithLeadingZerosIsThatNumber
         {"typed", [](FakeDialog& p) { p.Type(kCreditThresholdId, u"000250"); }, u"250", 250},
         {"pasted", [](FakeDialog& p) { p.Paste(kCreditThresholdId, u"0000000250"); }, u"250", 250},
         {"zeros only", [](FakeDialog& p) { p.Type(kCreditThresholdId, u"0000"); }, u"0", 0},
-        {"a sixth digit is refused", [](FakeDialog& p) { p.Type(kCreditThresholdId, u"123456"); }, u"12345", 12345},
+        {"a sixth digit is refused", [](FakeDialog& p) { p.Type(kCreditThresholdId, u"123456"); }, u"12345",
+         12345},
         {"a zero before the number",
          [](FakeDialog& p) {
              p.Type(kCreditThresholdId, u"250");

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -19,7 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -508,21 +511,31 @@ void QtDialogHost::Initialise() {
         return;
     }
     if (window_ != nullptr) {
+        QWidget* parentWindow = window_->parentWidget();
+        QScreen* screen = parentWindow != nullptr && parentWindow->screen() != nullptr
+                              ? parentWindow->screen()
+                              : QGuiApplication::primaryScreen();
+        const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        const QSize frame = FrameExtent();
+        FitOnScreen(available.size() - frame);
         window_->adjustSize();
         // Fixed on the window itself, not only through its layout, so the window manager is told
         // before the window maps that it cannot be resized or maximised.
         window_->setFixedSize(window_->size());
-        QWidget* parentWindow = window_->parentWidget();
-        const QRect area = parentWindow != nullptr ? parentWindow->frameGeometry()
-                           : QGuiApplication::primaryScreen() != nullptr
-                               ? QGuiApplication::primaryScreen()->availableGeometry()
-                               : QRect(0, 0, 1024, 768);
+        const QRect area = parentWindow != nullptr ? parentWindow->frameGeometry() : available;
+        QPoint at;
         if (dialog_.Has(kDialogCentered) || parentWindow == nullptr) {
-            window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+            at = area.center() - QPoint(window_->width() / 2, window_->height() / 2);
         } else {
-            window_->move(area.topLeft() + QPoint(DialogUnitsToPixelsX(dialog_.rect.x, base_),
-                                                  DialogUnitsToPixelsY(dialog_.rect.y, base_)));
+            at = area.topLeft() + QPoint(DialogUnitsToPixelsX(dialog_.rect.x, base_),
+                                         DialogUnitsToPixelsY(dialog_.rect.y, base_));
         }
+        // The whole window, title bar first, stays on the screen: the user must be able to reach its
+        // title bar to move it and its close box.
+        const QSize outer = window_->size() + frame;
+        at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - outer.width())));
+        at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - outer.height())));
+        window_->move(at);
         window_->setWindowModality(Qt::ApplicationModal);
     }
     root_->show();
@@ -535,6 +548,53 @@ void QtDialogHost::Initialise() {
             }
         }
     }
+}
+
+QSize QtDialogHost::FrameExtent() const {
+    // Before a window is mapped its frame is not known: take an open window's, or the style's idea
+    // of a title bar and border.
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != window_ && other->isVisible()) {
+            const QSize extent = other->frameGeometry().size() - other->geometry().size();
+            if (!extent.isEmpty()) {
+                return extent;
+            }
+        }
+    }
+    const int border = window_->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window_);
+    const int title = window_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window_);
+    return {2 * border, title + 2 * border};
+}
+
+void QtDialogHost::FitOnScreen(QSize room) {
+    // The window's fixed content is as large as its template. Where the screen has less room (a
+    // small screen, a large display scale), the content goes into a scroll area as large as the room.
+    const int menu = menuBar_ != nullptr ? menuBar_->sizeHint().height() : 0;
+    const QSize content = client_->size();
+    const int maxWidth = std::max(room.width(), 100);
+    const int maxHeight = std::max(room.height() - menu, 100);
+    if (content.width() <= maxWidth && content.height() <= maxHeight) {
+        return;
+    }
+    if (scroll_ == nullptr) {
+        scroll_ = new QScrollArea(window_);
+        scroll_->setObjectName(QStringLiteral("scroll_%1").arg(dialog_.resourceId));
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(false);
+        window_->layout()->removeWidget(client_);
+        scroll_->setWidget(client_);
+        window_->layout()->addWidget(scroll_);
+    }
+    const int bar = scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
+    bool across = content.width() > maxWidth;
+    bool down = content.height() > maxHeight;
+    // A scroll bar takes room of its own and may make the other one needed.
+    for (int i = 0; i < 2; ++i) {
+        across = content.width() + (down ? bar : 0) > maxWidth;
+        down = content.height() + (across ? bar : 0) > maxHeight;
+    }
+    scroll_->setFixedSize(std::min(content.width() + (down ? bar : 0), maxWidth),
+                          std::min(content.height() + (across ? bar : 0), maxHeight));
 }
 
 void QtDialogHost::RunModalLoop() {

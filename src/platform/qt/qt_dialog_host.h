@@ -18,6 +18,7 @@
 
 class QEventLoop;
 class QMenuBar;
+class QScrollArea;
 class QMenu;
 class QAction;
 class QTimer;
@@ -139,6 +140,10 @@ class QtDialogHost final : public DialogHost {
     void PlaceUpDown(std::size_t index);
     void StepUpDown(std::size_t index, int delta);
     void ApplyBackground();
+    // The size a window manager's frame (title bar and borders) adds to a top-level window.
+    QSize FrameExtent() const;
+    // Puts the window's content into a scroll area when it is larger than `room`.
+    void FitOnScreen(QSize room);
 
     // Counts the list changes made from code under way, whose selection signals notify nobody.
     struct ListChangeFromCode {
@@ -169,6 +174,7 @@ class QtDialogHost final : public DialogHost {
     QPointer<QWidget> root_;
     DialogWindow* window_ = nullptr;  // top-level dialogs only
     QWidget* client_ = nullptr;
+    QScrollArea* scroll_ = nullptr;  // only for a window larger than its screen
     QMenuBar* menuBar_ = nullptr;
     std::vector<QMenu*> popups_;
     std::unordered_map<int, QAction*> menuItems_;

@@ -149,7 +149,8 @@ void OutgoingNumbersPage::Show(std::uint8_t /*record*/) {
 
 void OutgoingNumbersPage::OnEditUpdate(int controlId) {
     if (controlId == kCreditThresholdId) {
-        NumberEditFilter(Host(), controlId, NumberDigits<decltype(Service(Image()).creditThreshold().Get())>());
+        NumberEditFilter(Host(), controlId,
+                         NumberDigits<decltype(Service(Image()).creditThreshold().Get())>());
     }
 }
 
