@@ -143,7 +143,10 @@ void DeviceController::ReadConfiguration() {
         return;
     }
     ReadResult result;
-    RunOperation(window_.Host(), [&] { result = korvan::ReadConfiguration(Link(), window_.Image()); });
+    {
+        const WaitCursor waiting(window_.Services());
+        RunOperation(window_.Host(), [&] { result = korvan::ReadConfiguration(Link(), window_.Image()); });
+    }
     if (result.outcome == ReadOutcome::kRead) {
         window_.ReloadPage();
     }
@@ -160,7 +163,10 @@ void DeviceController::WriteConfiguration() {
         return;
     }
     WriteResult result;
-    RunOperation(window_.Host(), [&] { result = korvan::WriteConfiguration(Link(), window_.Image()); });
+    {
+        const WaitCursor waiting(window_.Services());
+        RunOperation(window_.Host(), [&] { result = korvan::WriteConfiguration(Link(), window_.Image()); });
+    }
     if (const auto message = WriteMessage(result.outcome)) {
         ShowMessage(window_.Host(), message->first, message->second);
     }

@@ -52,7 +52,9 @@ void DiagnosticsDialog::StartPoll() {
     operation_ = std::make_unique<LinkOperation>(link_);
     worker_ = std::thread([this, open = open_] {
         const DiagnosticsResult result = PollDiagnostics(link_, enumerator_, streams_);
-        services_.PostToUiThread([this, open, result] {
+        // Not behind a "communication failed" box that the link's worker may have posted during
+        // this poll: the window shows the failure while that box is open.
+        services_.PostResultToUiThread([this, open, result] {
             if (*open) {
                 FinishPoll(result);
             }

@@ -43,6 +43,8 @@ class UiServices {
 
     // A modal message box owned by `owner` (nullptr: no owner). Returns the button the user chose;
     // closing the box counts as its default or cancel button (No for YesNoDefaultNo, Ok for Ok).
+    // While a modal dialog is open over `owner`, the box belongs to the topmost modal dialog instead:
+    // it shows in front, and every window under that dialog stays disabled after the box.
     virtual MessageAnswer ShowMessageBox(DialogHost* owner, std::u16string_view text,
                                          std::u16string_view caption, MessageIcon icon,
                                          MessageButtons buttons) = 0;
@@ -83,6 +85,19 @@ class UiServices {
     // language switch never races with it.)
     virtual void PostToUiThread(std::function<void()> task) = 0;
 
+    // Like PostToUiThread, for a result that an open window waits for (a diagnostics poll's): it
+    // does not wait behind a posted task that is still running, such as the "communication failed"
+    // box that the link's worker posted a moment earlier, so the window shows the result at once,
+    // behind that box. Results run in the order they were posted, and are dropped once the main
+    // window has closed. Without a message loop of its own a host may queue them with the tasks.
+    virtual void PostResultToUiThread(std::function<void()> task) { PostToUiThread(std::move(task)); }
+
+    // The wait cursor over the tool's windows from BeginWaitCursor until the matching
+    // EndWaitCursor, which brings back the cursor shown before: a transfer of several seconds shows
+    // that the tool is at work. Pairs may nest. User-interface thread only.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+
     // Runs `work` on a thread of its own and returns when it has ended. Meanwhile the user-interface
     // thread goes on painting and runs posted tasks, while `owner`'s top-level window takes no input,
     // so a long exchange with the gateway never leaves a window that does not respond. Called on the
@@ -92,6 +107,18 @@ class UiServices {
         (void)owner;
         work();
     }
+};
+
+// The wait cursor for the life of this object.
+class WaitCursor {
+  public:
+    explicit WaitCursor(UiServices& services) : services_(services) { services_.BeginWaitCursor(); }
+    ~WaitCursor() { services_.EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+  private:
+    UiServices& services_;
 };
 
 }  // namespace korvan

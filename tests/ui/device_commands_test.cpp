@@ -147,6 +147,43 @@ INSTANTIATE_TEST_SUITE_P(
                     {MSG_COMM_FAILED, MSG_DEVICE_WRITE_FAILED}, false}),
     [](const ::testing::TestParamInfo<FailureCase>& c) { return c.param.name; });
 
+// A transfer shows the wait cursor while it runs, whether it succeeds or fails, and the message
+// that ends the command comes up with the cursor as it was before.
+TEST_F(DeviceCommandsTest, ReadAndWriteShowTheWaitCursorWhileTheTransferRuns) {
+    struct Case {
+        const char* name;
+        int command;
+        std::vector<SimFault> faults;
+    };
+    const Case cases[] = {
+        {"read", kCmdReadDevice, {}},
+        {"write", kCmdWriteDevice, {}},
+        {"read, gateway unplugged", kCmdReadDevice, {{SimFaultKind::kUnplug, 3, 0, 0}}},
+        {"write, no answer", kCmdWriteDevice, {{SimFaultKind::kNoAnswer, 2, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.faults);
+        ResetToDefaults(image);
+        AnswerPassword(u"1234");
+        const std::size_t transfers = fake.BusyWaitCursors().size();
+        const int shown = fake.WaitCursorsShown();
+        main->ChooseMenu(c.command);
+        ASSERT_EQ(fake.BusyWaitCursors().size(), transfers + 1);
+        EXPECT_TRUE(fake.BusyWaitCursors().back()) << "no wait cursor during the transfer";
+        EXPECT_EQ(fake.WaitCursorsShown(), shown + 1);
+        EXPECT_FALSE(fake.WaitCursorShown()) << "the wait cursor stays after the command";
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_FALSE(fake.MessageBoxes().back().waitCursor) << "the closing message";
+        Close();
+    }
+    // A command that ends before a transfer (a gateway of another version) shows none.
+    Open({}, 263);
+    const int shown = fake.WaitCursorsShown();
+    main->ChooseMenu(kCmdReadDevice);
+    EXPECT_EQ(fake.WaitCursorsShown(), shown);
+}
+
 TEST_F(DeviceCommandsTest, AfterARefusedTransferTheNextCommandOpensTheGatewayAgain) {
     Open({{SimFaultKind::kRefuseTransfer, 3, 0, 0}});
     AnswerPassword(u"1234");

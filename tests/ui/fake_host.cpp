@@ -738,6 +738,7 @@ void FakeHost::RunBusy(DialogHost* owner, const std::function<void()>& work) {
     // As the real hosts do: the work runs on a thread of its own while this thread delivers what
     // other threads post (the worker's "communication failed" box appears during the wait).
     busyOwners_.push_back(owner != nullptr ? owner->ResourceId() : 0);
+    busyWaitCursors_.push_back(WaitCursorShown());
     std::atomic<bool> finished{false};
     std::thread worker([&] {
         work();
@@ -781,7 +782,7 @@ MessageAnswer FakeHost::ShowMessageBox(DialogHost* owner, std::u16string_view te
                                        std::u16string_view caption, MessageIcon icon,
                                        MessageButtons buttons) {
     messageBoxes_.push_back(MessageBoxRecord{std::u16string(text), std::u16string(caption), icon, buttons,
-                                             owner != nullptr ? owner->ResourceId() : 0});
+                                             owner != nullptr ? owner->ResourceId() : 0, WaitCursorShown()});
     const MessageAnswer byDefault = buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     if (answers_.empty()) {
         return byDefault;

@@ -199,6 +199,7 @@ struct MessageBoxRecord {
     MessageIcon icon = MessageIcon::Information;
     MessageButtons buttons = MessageButtons::Ok;
     int ownerResourceId = 0;  // 0: no owner
+    bool waitCursor = false;  // the wait cursor was shown as the box came up
 };
 
 struct FileDialogRecord {
@@ -262,6 +263,12 @@ class FakeHost : public UiServices {
     void RunBusy(DialogHost* owner, const std::function<void()>& work) override;
     // The owners (resource ids, 0 for none) of the RunBusy calls so far.
     const std::vector<int>& BusyOwners() const { return busyOwners_; }
+    void BeginWaitCursor() override { ++waitCursorDepth_; ++waitCursorsShown_; }
+    void EndWaitCursor() override { --waitCursorDepth_; }
+    // True while the wait cursor is shown; how often it was; whether it was shown as each RunBusy began.
+    bool WaitCursorShown() const { return waitCursorDepth_ > 0; }
+    int WaitCursorsShown() const { return waitCursorsShown_; }
+    const std::vector<bool>& BusyWaitCursors() const { return busyWaitCursors_; }
 
   private:
     void RunPostedTasks();
@@ -279,6 +286,9 @@ class FakeHost : public UiServices {
     std::vector<FileDialogRecord> fileDialogs_;
     std::vector<int> modalRuns_;
     std::vector<int> busyOwners_;
+    int waitCursorDepth_ = 0;
+    std::vector<bool> busyWaitCursors_;
+    int waitCursorsShown_ = 0;
     std::vector<std::u16string> webAddresses_;
     std::vector<FakeDialog*> closeRequests_;
     std::mutex postedMutex_;

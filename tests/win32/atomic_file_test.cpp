@@ -43,5 +43,27 @@ TEST(AtomicFileWindows, ReplacesTheFileAndKeepsItsAttributes) {
     fs::remove_all(dir);
 }
 
+// The language setting file is named relative to the current folder ("korvan.ini"): a file of such
+// a name is replaced as well as one named in full, again and again.
+TEST(AtomicFileWindows, ReplacesAFileNamedRelativeToTheCurrentFolder) {
+    const fs::path dir = fs::temp_directory_path() / ("korvan-relative-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const AtomicWriteResult first = Save("korvan.ini", "LANG_RUSSIAN");
+    const AtomicWriteResult second = Save("korvan.ini", "LANG_POLISH");
+    const AtomicWriteResult third = Save(fs::path("sub") / ".." / "korvan.ini", "LANG_CZECH");
+    const std::string held = Read(dir / "korvan.ini");
+    const auto files = std::distance(fs::directory_iterator(dir), fs::directory_iterator{});
+    fs::current_path(before);
+    EXPECT_EQ(first, AtomicWriteResult::kOk);
+    EXPECT_EQ(second, AtomicWriteResult::kOk);
+    EXPECT_EQ(third, AtomicWriteResult::kOk);
+    EXPECT_EQ(held, "LANG_CZECH");
+    EXPECT_EQ(files, 2) << "the file and the folder \"sub\", no temporary file";
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace korvan

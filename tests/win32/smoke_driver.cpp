@@ -1,6 +1,7 @@
 // Drives korvan.exe as a user would and checks what it shows: the main window with page 0, a change
 // to the second tab, pages 2 to 4 (a duration picker, an upper-case address), pages 7 to 9 (the limit of five report items, a delay stepped by its arrow
-// key), the language dialog switching to Polish, and "Close application?" answered
+// key), the language dialog switching to Polish and then to Czech (each replacing the setting file),
+// and "Close application?" answered
 // Yes. Every wait has a bound, so a hang fails the run instead of blocking it.
 //
 //   korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>]
@@ -51,6 +52,7 @@ constexpr int kPasswordEdit = 1001;     // password entry dialog
 constexpr int kNewPasswordEdit = 1002;  // password change dialog: new password, then confirmation
 constexpr int kPolishRadio = 1013;
 constexpr int kEnglishRadio = 1010;
+constexpr int kCzechRadio = 1011;
 constexpr int kPriorityLabel = 1031;          // page 1
 constexpr int kFirstIncomingBox = 1101;       // page 0: row boxes 1101..1130
 constexpr int kFirstIncomingNumber = 1001;    // number fields 1001..1030
@@ -689,7 +691,22 @@ void RunFullTour(const Options& options) {
     Click(change, IDCANCEL);
     WaitUntil("the password change dialog to close", [&] { return !IsWindow(change); });
 
-    CloseAndAnswerYes(main, L"Varnel PL");
+    // A second change replaces the setting file that the first one wrote.
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdChangeLanguage, 0), 0);
+    const HWND again = WaitForDialogWith(main, kCzechRadio, "the language dialog, a second time");
+    if (!Checked(again, kPolishRadio)) {
+        Fail("the language dialog does not check Polish");
+    }
+    Click(again, kCzechRadio);
+    Click(again, IDOK);
+    WaitUntil("the Czech title", [&] { return TextOf(main) == L"Varnel CZ"; });
+    WaitUntil("the language dialog to close", [&] { return !IsWindow(again); });
+    if (ReadFileBytes(options.folder + L"\\korvan.ini") != std::string("L\0A\0N\0G\0_\0C\0Z\0E\0C\0H\0", 20)) {
+        Fail("korvan.ini does not hold exactly LANG_CZECH in UTF-16 after the second change");
+    }
+    Say("switched again, to Czech: korvan.ini holds LANG_CZECH");
+
+    CloseAndAnswerYes(main, L"Varnel CZ");
     CheckFoundTheSimulatedGateway(options);
 }
 

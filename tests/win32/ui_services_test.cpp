@@ -24,55 +24,8 @@ using test::PumpPending;
 using test::PumpUntil;
 using test::RecordingProcedure;
 using test::TestWindow;
-
-// Waits on another thread for a window of this process that `match` accepts, then acts on it.
-// Gives up after a bound so that a dialog that never appears fails the test instead of hanging it.
-class WindowWatcher {
-  public:
-    WindowWatcher(std::function<bool(HWND)> match, std::function<void(HWND)> act)
-        : thread_([this, match = std::move(match), act = std::move(act)] {
-              const ULONGLONG deadline = GetTickCount64() + 10000;
-              while (GetTickCount64() < deadline) {
-                  if (HWND found = Find(match)) {
-                      act(found);
-                      found_ = true;
-                      return;
-                  }
-                  Sleep(10);
-              }
-          }) {}
-    ~WindowWatcher() { thread_.join(); }
-    bool Found() const { return found_; }
-
-  private:
-    static HWND Find(const std::function<bool(HWND)>& match) {
-        struct Search {
-            const std::function<bool(HWND)>* match;
-            HWND found;
-        } search{&match, nullptr};
-        EnumWindows(
-            [](HWND window, LPARAM parameter) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(parameter);
-                DWORD process = 0;
-                GetWindowThreadProcessId(window, &process);
-                if (process == GetCurrentProcessId() && IsWindowVisible(window) && (*s->match)(window)) {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    }
-    std::atomic<bool> found_{false};
-    std::thread thread_;
-};
-
-std::wstring TextOf(HWND window) {
-    wchar_t text[512] = {};
-    GetWindowTextW(window, text, 512);
-    return text;
-}
+using test::TextOf;
+using test::WindowWatcher;
 
 bool IsDialogTitled(HWND window, const wchar_t* title) {
     wchar_t name[16] = {};
@@ -97,19 +50,17 @@ TEST(Win32UiServices, ChildDialogIsAPageInsideTheTabControl) {
     EXPECT_EQ(page->ResourceId(), kOutgoingNumbersDialogId);
     EXPECT_TRUE(IsWindowVisible(pageWindow));
 
-    // At (1, 13) inside the tab control, 451 x 230 dialog units of the page's font.
-    // Position and size are converted to pixels each on its own, as the dialog manager does.
-    RECT position{1, 13, 0, 0};
-    RECT size{0, 0, 451, 230};
-    MapDialogRect(pageWindow, &position);
-    MapDialogRect(pageWindow, &size);
+    // Over the tab control's whole display area, whatever size the page's template gives it.
+    RECT area{};
+    GetClientRect(tab, &area);
+    TabCtrl_AdjustRect(tab, FALSE, &area);
     RECT actual{};
     GetWindowRect(pageWindow, &actual);
     MapWindowPoints(nullptr, tab, reinterpret_cast<POINT*>(&actual), 2);
-    EXPECT_EQ(actual.left, position.left);
-    EXPECT_EQ(actual.top, position.top);
-    EXPECT_EQ(actual.right - actual.left, size.right);
-    EXPECT_EQ(actual.bottom - actual.top, size.bottom);
+    EXPECT_EQ(actual.left, area.left);
+    EXPECT_EQ(actual.top, area.top);
+    EXPECT_EQ(actual.right, area.right);
+    EXPECT_EQ(actual.bottom, area.bottom);
 
     services.DestroyChildDialog(page);
     EXPECT_EQ(pageProcedure.Count(Event::kDestroy), 1);

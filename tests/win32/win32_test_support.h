@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/win32_dialog_host.h"
@@ -97,5 +100,44 @@ const DialogTemplate& EveryControlTemplate();
 
 // The process's module, which carries the icon and flag resources.
 HINSTANCE Instance();
+
+// Waits on another thread for a visible window of this process that `match` accepts, then acts on
+// it. Gives up after a bound so that a dialog that never appears fails the test instead of hanging
+// it.
+class WindowWatcher {
+  public:
+    WindowWatcher(std::function<bool(HWND)> match, std::function<void(HWND)> act)
+        : thread_([this, match = std::move(match), act = std::move(act)] {
+              const ULONGLONG deadline = GetTickCount64() + 10000;
+              while (GetTickCount64() < deadline) {
+                  if (HWND found = Find(match)) {
+                      act(found);
+                      found_ = true;
+                      return;
+                  }
+                  Sleep(10);
+              }
+          }) {}
+    ~WindowWatcher() { thread_.join(); }
+    WindowWatcher(const WindowWatcher&) = delete;
+    WindowWatcher& operator=(const WindowWatcher&) = delete;
+    bool Found() const { return found_; }
+
+    // The first visible top-level window of this process that `match` accepts, or nullptr.
+    static HWND Find(const std::function<bool(HWND)>& match);
+
+  private:
+    std::atomic<bool> found_{false};
+    std::thread thread_;
+};
+
+// The text and class of a window.
+std::wstring TextOf(HWND window);
+std::wstring ClassOf(HWND window);
+
+// Real input as the system delivers it to a control: a click of the left button at a point of its
+// client area, and a character typed, posted to the control's own window procedure.
+void PostClick(HWND control, POINT at);
+void PostKey(HWND control, wchar_t character);
 
 }  // namespace korvan::test

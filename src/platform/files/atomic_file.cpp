@@ -65,9 +65,32 @@ void RemoveQuietly(const fs::path& path) {
 
 #ifdef _WIN32
 
+namespace {
+
+// The name in full, as the system resolves it against the current folder. ReplaceFileW does not
+// take every relative name (wine refuses a bare file name such as "korvan.ini" with error 267),
+// so the temporary file and the target are both named in full. A name the system cannot resolve
+// is kept as given, and the calls below report it.
+fs::path FullPath(const fs::path& path) {
+    const std::wstring name = path.wstring();
+    const DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return path;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        return path;
+    }
+    full.resize(length);
+    return fs::path(full);
+}
+
+}  // namespace
+
 AtomicWriteResult WriteFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
                                       const FileWriteFn& write) {
-    const fs::path target = ResolveLinks(path);
+    const fs::path target = FullPath(ResolveLinks(path));
     fs::path temporary;
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && handle == INVALID_HANDLE_VALUE; ++attempt) {

@@ -185,7 +185,9 @@ void QtUiServices::RunBusy(DialogHost* owner, const std::function<void()>& work)
     if (wasEnabled) {
         window->setEnabled(false);
     }
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    // The busy cursor, unless a cursor of the command's own (the wait cursor) is shown already.
+    const QCursor* shown = QApplication::overrideCursor();
+    QApplication::setOverrideCursor(shown != nullptr ? *shown : QCursor(Qt::BusyCursor));
     QEventLoop loop;
     std::atomic<bool> finished{false};
     std::thread worker([&] {
@@ -308,12 +310,24 @@ void QtUiServices::FollowCatalogueLanguage() {
     }
 }
 
+QWidget* QtUiServices::MessageBoxParent(DialogHost* owner) const {
+    QWidget* window = ParentWidget(owner);
+    // A box for a window under a modal dialog (the main window under Diagnostics) belongs to the
+    // topmost modal dialog: it comes up in front of it, and the dialog stays modal after it.
+    // Every window of the tool is application modal, so the topmost one blocks all the others.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (window == nullptr || modal == nullptr || modal == window || !modal->isVisible()) {
+        return window;
+    }
+    return modal;
+}
+
 MessageAnswer QtUiServices::ShowMessageBox(DialogHost* owner, std::u16string_view text,
                                            std::u16string_view caption, MessageIcon icon,
                                            MessageButtons buttons) {
     FollowCatalogueLanguage();
     CentredMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), QMessageBox::NoButton,
-                          ParentWidget(owner));
+                          MessageBoxParent(owner));
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.setObjectName(QStringLiteral("messageBox"));
@@ -356,6 +370,39 @@ void QtUiServices::PostToUiThread(std::function<void()> task) {
         receiver_.get(), [this] { RunPostedTasks(); }, Qt::QueuedConnection);
 }
 
+void QtUiServices::PostResultToUiThread(std::function<void()> task) {
+    {
+        const std::lock_guard<std::mutex> lock(postedMutex_);
+        postedResults_.push_back(std::move(task));
+    }
+    QMetaObject::invokeMethod(
+        receiver_.get(), [this] { RunPostedResult(); }, Qt::QueuedConnection);
+}
+
+void QtUiServices::RunPostedResult() {
+    // One result per queued call, in order, whether or not a posted task's message box is open.
+    std::function<void()> result;
+    {
+        const std::lock_guard<std::mutex> lock(postedMutex_);
+        if (postedResults_.empty()) {
+            return;
+        }
+        result = std::move(postedResults_.front());
+        postedResults_.pop_front();
+    }
+    if (MainWindow() != nullptr) {
+        result();
+    }
+}
+
+void QtUiServices::BeginWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtUiServices::EndWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
 void QtUiServices::RunPostedTasks() {
     // A task that opens a message box runs a nested event loop; the tasks behind it wait for the
     // outer call, so one box follows the other instead of opening on top of it.
@@ -384,6 +431,7 @@ void QtUiServices::RunPostedTasks() {
 void QtUiServices::DropPostedTasks() {
     const std::lock_guard<std::mutex> lock(postedMutex_);
     postedTasks_.clear();
+    postedResults_.clear();
 }
 
 // ---------------------------------------------------------------- files, web, close

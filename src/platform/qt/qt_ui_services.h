@@ -50,6 +50,9 @@ class QtUiServices final : public UiServices {
     void OpenWebAddress(std::u16string_view address) override;
     void PostCloseRequest(DialogHost& window) override;
     void PostToUiThread(std::function<void()> task) override;
+    void PostResultToUiThread(std::function<void()> task) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
     void RunBusy(DialogHost* owner, const std::function<void()>& work) override;
 
     // ---- Beyond the interface
@@ -88,7 +91,11 @@ class QtUiServices final : public UiServices {
                                                     bool save);
     QWidget* ParentWidget(DialogHost* owner) const;
     void RunPostedTasks();
+    void RunPostedResult();
     void DropPostedTasks();
+    // The widget a message box for `owner` belongs to: the owner's window, or the topmost modal
+    // dialog while one is open over it.
+    QWidget* MessageBoxParent(DialogHost* owner) const;
 
     MenuLookup menus_;
     std::vector<Entry> hosts_;
@@ -97,7 +104,8 @@ class QtUiServices final : public UiServices {
     // Lives on the user-interface thread; posted work and deferred deletions run in its context.
     std::unique_ptr<QObject> receiver_;
     std::mutex postedMutex_;
-    std::deque<std::function<void()>> postedTasks_;  // guarded by postedMutex_
+    std::deque<std::function<void()>> postedTasks_;    // guarded by postedMutex_
+    std::deque<std::function<void()>> postedResults_;  // guarded by postedMutex_
     bool runningPostedTasks_ = false;                // user-interface thread only
     std::unique_ptr<QTranslator> qtTranslator_;      // installed while it holds a translation
     int translatedLanguage_ = -1;                    // the Language it was loaded for; -1: none yet

@@ -111,6 +111,13 @@ INT_PTR Win32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             }
             return FALSE;
         case WM_SETCURSOR:
+            // The wait cursor over the whole window while a transfer runs: the mouse moving over it
+            // would otherwise bring back each control's own cursor.
+            if (services_ != nullptr && services_->WaitCursorShown()) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+                return TRUE;
+            }
             // The hand over a web link, for that control only (the class cursor stays as it is).
             if (IsWebLink(reinterpret_cast<HWND>(wParam))) {
                 SetCursor(LoadCursorW(nullptr, IDC_HAND));
@@ -593,14 +600,22 @@ void Win32DialogHost::FitTabRows(int id) {
     SetWindowPos(tab, nullptr, 0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top + delta,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     for (HWND page = GetWindow(tab, GW_CHILD); page != nullptr; page = GetWindow(page, GW_HWNDNEXT)) {
-        RECT place{};
-        GetWindowRect(page, &place);
-        MapWindowPoints(nullptr, tab, reinterpret_cast<POINT*>(&place), 2);
-        SetWindowPos(page, nullptr, place.left, place.top + delta, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        FitPageToTab(page);
     }
     clientSize_.cy += delta;
     KeepClientSize();
+}
+
+void Win32DialogHost::FitPageToTab(HWND page) {
+    HWND tab = GetParent(page);
+    if (tab == nullptr) {
+        return;
+    }
+    RECT area{};
+    GetClientRect(tab, &area);
+    TabCtrl_AdjustRect(tab, FALSE, &area);
+    SetWindowPos(page, nullptr, area.left, area.top, std::max<LONG>(area.right - area.left, 0),
+                 std::max<LONG>(area.bottom - area.top, 0), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::u16string Win32DialogHost::TabText(int id, int index) const {

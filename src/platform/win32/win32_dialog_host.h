@@ -96,8 +96,11 @@ class Win32DialogHost final : public DialogHost {
     void SetProgress(int id, int position) override;
 
     // How far the rows of tabs beyond the first have pushed a tab control's display area down (and
-    // grown the control and the window); a page created inside it goes that much lower.
+    // grown the control and the window).
     int TabRowsExtraHeight(int tabControlId) const;
+    // Places a page (a child dialog of a tab control) over the whole display area of its tab
+    // control, below the rows of tabs and inside the border, whatever its template's size says.
+    static void FitPageToTab(HWND page);
 
     // One message of the window, after WM_INITDIALOG. Returns what the dialog procedure returns.
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -123,7 +126,8 @@ class Win32DialogHost final : public DialogHost {
     // that is attached or whose texts change would otherwise take its height from the client area.
     void KeepClientSize();
     // A multi-line tab control whose texts need more than one row grows by the extra rows, with the
-    // window, and moves its pages below them, so every tab shows and no page covers one.
+    // window, and fits its pages to the display area below them, so every tab shows and no page
+    // covers one.
     void FitTabRows(int id);
     HBRUSH BackgroundBrush(std::uint32_t colour);
     // Statics drawn as web links: their control ids, and the underlined font they are given.

@@ -16,6 +16,31 @@ namespace {
 
 constexpr wchar_t kMessageWindowClass[] = L"KorvanUiServicesMessages";
 constexpr UINT kRunPostedTasks = WM_APP + 1;
+constexpr UINT kRunPostedResults = WM_APP + 2;
+
+// A visible window of this thread that `owner` owns: an enabled one if there is one (the dialog
+// that takes input), else a disabled one (under a dialog of its own), else none.
+HWND OwnedWindow(HWND owner) {
+    struct Search {
+        HWND owner;
+        HWND enabled = nullptr;
+        HWND disabled = nullptr;
+    } search{owner};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            if (window != s->owner && GetWindow(window, GW_OWNER) == s->owner && IsWindowVisible(window)) {
+                HWND& slot = IsWindowEnabled(window) ? s->enabled : s->disabled;
+                if (slot == nullptr) {
+                    slot = window;
+                }
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.enabled != nullptr ? search.enabled : search.disabled;
+}
 
 // Long enough for any path the file dialogs can return.
 constexpr std::size_t kPathBufferSize = 32768;
@@ -84,10 +109,36 @@ MessageAnswer Win32UiServices::AnswerOf(int result, MessageButtons buttons) {
     }
 }
 
+HWND Win32UiServices::MessageBoxOwner(HWND owner) {
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    // A box owned by a window that a modal dialog has disabled would come up behind that dialog,
+    // and on OK enable its owner beside the dialog that is still open. It goes to the topmost
+    // modal dialog instead, followed along the chain of owners.
+    HWND top = GetAncestor(owner, GA_ROOT);
+    if (top == nullptr || IsWindowEnabled(top)) {
+        return owner;
+    }
+    HWND chosen = owner;
+    for (int depth = 0; depth < 32; ++depth) {
+        HWND next = OwnedWindow(top);
+        if (next == nullptr) {
+            break;  // disabled by a transfer, not by a dialog: the box stays with the window
+        }
+        top = next;
+        chosen = next;
+        if (IsWindowEnabled(top)) {
+            break;
+        }
+    }
+    return chosen;
+}
+
 MessageAnswer Win32UiServices::ShowMessageBox(DialogHost* owner, std::u16string_view text,
                                               std::u16string_view caption, MessageIcon icon,
                                               MessageButtons buttons) {
-    const int result = MessageBoxW(Win32DialogHost::WindowOf(owner), ToWide(text).c_str(),
+    const int result = MessageBoxW(MessageBoxOwner(Win32DialogHost::WindowOf(owner)), ToWide(text).c_str(),
                                    ToWide(caption).c_str(), MessageBoxFlags(icon, buttons));
     return AnswerOf(result, buttons);
 }
@@ -123,13 +174,9 @@ DialogHost* Win32UiServices::CreateChildDialog(DialogHost& parent, int tabContro
                   << "\n";
         return nullptr;
     }
-    // Below the tab rows that the texts of the current language need beyond the first.
-    if (const int extra = static_cast<Win32DialogHost&>(parent).TabRowsExtraHeight(tabControlId); extra > 0) {
-        RECT place{};
-        GetWindowRect(page, &place);
-        MapWindowPoints(nullptr, tab, reinterpret_cast<POINT*>(&place), 2);
-        SetWindowPos(page, nullptr, place.left, place.top + extra, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    // The whole display area, below the rows of tabs that the texts of the current language need:
+    // the template's size leaves a band of the tab control bare once the tabs take a second row.
+    Win32DialogHost::FitPageToTab(page);
     return Win32DialogHost::Of(page);
 }
 
@@ -206,6 +253,31 @@ void Win32UiServices::PostToUiThread(std::function<void()> task) {
     PostMessageW(messageWindow_, kRunPostedTasks, 0, 0);
 }
 
+void Win32UiServices::PostResultToUiThread(std::function<void()> task) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        results_.push_back(std::move(task));
+    }
+    PostMessageW(messageWindow_, kRunPostedResults, 0, 0);
+}
+
+void Win32UiServices::BeginWaitCursor() {
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    if (waitCursorDepth_++ == 0) {
+        cursorBeforeWait_ = previous;
+    }
+}
+
+void Win32UiServices::EndWaitCursor() {
+    if (waitCursorDepth_ == 0) {
+        return;
+    }
+    if (--waitCursorDepth_ == 0) {
+        SetCursor(cursorBeforeWait_);
+        cursorBeforeWait_ = nullptr;
+    }
+}
+
 void Win32UiServices::RunBusy(DialogHost* owner, const std::function<void()>& work) {
     // The owner's top-level window is disabled (no input, but it paints) while the work runs on a
     // thread of its own; this loop dispatches messages until the work has ended.
@@ -258,6 +330,7 @@ void Win32UiServices::SetMainWindow(HWND window) {
         mainWindowClosed_ = true;
         std::lock_guard<std::mutex> lock(queueMutex_);
         tasks_.clear();
+        results_.clear();
     } else if (window != nullptr) {
         mainWindowClosed_ = false;
     }
@@ -265,9 +338,13 @@ void Win32UiServices::SetMainWindow(HWND window) {
 }
 
 LRESULT CALLBACK Win32UiServices::MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kRunPostedTasks) {
+    if (message == kRunPostedTasks || message == kRunPostedResults) {
         if (auto* services = reinterpret_cast<Win32UiServices*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
-            services->RunPostedTasks();
+            if (message == kRunPostedTasks) {
+                services->RunPostedTasks();
+            } else {
+                services->RunPostedResults();
+            }
         }
         return 0;
     }
@@ -296,6 +373,22 @@ void Win32UiServices::RunPostedTasks() {
         next();
     }
     runningTasks_ = false;
+}
+
+void Win32UiServices::RunPostedResults() {
+    // One result per message, taken in order; a result whose window opens a message box lets the
+    // next one run from that box's message loop.
+    std::function<void()> next;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (results_.empty() || mainWindowClosed_) {
+            results_.clear();
+            return;
+        }
+        next = std::move(results_.front());
+        results_.pop_front();
+    }
+    next();
 }
 
 }  // namespace korvan

@@ -36,7 +36,16 @@ class Win32UiServices final : public UiServices {
     void OpenWebAddress(std::u16string_view address) override;
     void PostCloseRequest(DialogHost& window) override;
     void PostToUiThread(std::function<void()> task) override;
+    void PostResultToUiThread(std::function<void()> task) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
     void RunBusy(DialogHost* owner, const std::function<void()>& work) override;
+
+    // True while the wait cursor is asked for: the tool's windows answer WM_SETCURSOR with it.
+    bool WaitCursorShown() const { return waitCursorDepth_ > 0; }
+    // The window a message box for `owner` belongs to: `owner`, or while a modal dialog has
+    // disabled the window of `owner`, the topmost modal dialog over it.
+    static HWND MessageBoxOwner(HWND owner);
 
     // The tool's main window (the modal dialog run without owner) while it exists. Once it has
     // closed, posted work is dropped.
@@ -50,6 +59,7 @@ class Win32UiServices final : public UiServices {
   private:
     static LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void RunPostedTasks();
+    void RunPostedResults();
     std::optional<std::filesystem::path> RunFileDialog(DialogHost* owner, const FileDialogOptions& options,
                                                        bool save);
 
@@ -59,7 +69,10 @@ class Win32UiServices final : public UiServices {
     bool mainWindowClosed_ = false;
     bool runningTasks_ = false;
     std::mutex queueMutex_;
-    std::deque<std::function<void()>> tasks_;  // guarded by queueMutex_
+    std::deque<std::function<void()>> tasks_;    // guarded by queueMutex_
+    std::deque<std::function<void()>> results_;  // guarded by queueMutex_
+    int waitCursorDepth_ = 0;
+    HCURSOR cursorBeforeWait_ = nullptr;
 };
 
 }  // namespace korvan

@@ -1,0 +1,561 @@
+// The real main window of the Windows front end over the simulated gateway, driven with input posted
+// to its real controls: a record picked with the mouse on every page with a record list, the page
+// over the tab control's whole display area, the wait cursor of a configuration transfer, and a
+// link failure while the Diagnostics window is open.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/report_link.h"
+#include "model/config_image.h"
+#include "model/defaults.h"
+#include "sim/gateway_simulator.h"
+#include "ui/clock.h"
+#include "ui/lang/catalogue.h"
+#include "ui/main_window.h"
+#include "ui/pages/page_table.h"
+#include "ui/templates/device_templates.h"
+#include "ui/templates/service_templates.h"
+#include "ui/templates/templates.h"
+#include "win32_test_support.h"
+
+namespace korvan {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ClassOf;
+using test::Instance;
+using test::PostClick;
+using test::PostKey;
+using test::PumpPending;
+using test::PumpUntil;
+using test::TestWindow;
+using test::TextOf;
+using test::WindowWatcher;
+
+class EnglishSystem : public SystemLanguageProvider {
+  public:
+    std::uint16_t LangId() const override { return 0x0409; }
+};
+
+// ---- A gateway whose writes can be watched
+
+// The simulated gateway's enumerator, with a hook called on the link's writer thread before each
+// report goes to the gateway.
+class WatchedEnumerator : public HidEnumerator {
+  public:
+    void Attach(std::shared_ptr<GatewaySimulator> gateway) { inner_ = GatewaySimulator::MakeEnumerator(std::move(gateway)); }
+    std::optional<std::vector<HidInterfaceInfo>> Enumerate() override { return inner_->Enumerate(); }
+    HidOpenResult Open(const std::string& path) override {
+        HidOpenResult result = inner_->Open(path);
+        if (result.device) {
+            result.device = std::make_unique<Device>(std::move(result.device), *this);
+        }
+        return result;
+    }
+    void OnWrite(std::function<void()> hook) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        onWrite_ = std::move(hook);
+    }
+
+  private:
+    class Device : public HidDevice {
+      public:
+        Device(std::unique_ptr<HidDevice> inner, WatchedEnumerator& owner)
+            : inner_(std::move(inner)), owner_(owner) {}
+        HidTransfer Write(const Report& report) override {
+            std::function<void()> hook;
+            {
+                std::lock_guard<std::mutex> lock(owner_.mutex_);
+                hook = owner_.onWrite_;
+            }
+            if (hook) {
+                hook();
+            }
+            return inner_->Write(report);
+        }
+        HidTransfer Read(Report& report) override { return inner_->Read(report); }
+        void FlushInput() override { inner_->FlushInput(); }
+        void Close() override { inner_->Close(); }
+
+      private:
+        std::unique_ptr<HidDevice> inner_;
+        WatchedEnumerator& owner_;
+    };
+    std::unique_ptr<HidEnumerator> inner_;
+    std::mutex mutex_;
+    std::function<void()> onWrite_;
+};
+
+// ---- The window and its parts
+
+// The page shown inside the tab control.
+HWND VisiblePage(HWND main) {
+    HWND tab = GetDlgItem(main, kTabControlId);
+    for (HWND child = GetWindow(tab, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == L"#32770" && IsWindowVisible(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The part of a tab control that shows the page: its client area below the rows of tabs.
+RECT DisplayArea(HWND tab) {
+    RECT area{};
+    GetClientRect(tab, &area);
+    TabCtrl_AdjustRect(tab, FALSE, &area);
+    return area;
+}
+
+// Where a page lies inside its tab control.
+RECT PlaceInTab(HWND page) {
+    RECT place{};
+    GetWindowRect(page, &place);
+    MapWindowPoints(nullptr, GetParent(page), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+std::string Describe(const RECT& r) {
+    std::ostringstream out;
+    out << "(" << r.left << ", " << r.top << ")-(" << r.right << ", " << r.bottom << ")";
+    return out.str();
+}
+
+POINT Centre(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void ClickTab(HWND main, int index) {
+    HWND tab = GetDlgItem(main, kTabControlId);
+    RECT item{};
+    TabCtrl_GetItemRect(tab, index, &item);
+    PostClick(tab, Centre(item));
+}
+
+// The first control of a window class (a text field, a drop-down list) that the user can change on
+// a page, in the order of the page's layout.
+HWND FirstField(HWND page, const wchar_t* windowClass) {
+    for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (lstrcmpiW(ClassOf(child).c_str(), windowClass) == 0 && IsWindowVisible(child) &&
+            IsWindowEnabled(child) && (GetWindowLongW(child, GWL_STYLE) & ES_READONLY) == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+const SectionInfo& SectionOfPage(int pageIndex) {
+    for (const SectionInfo& section : SectionTable) {
+        if (section.page == pageIndex && section.records > 0) {
+            return section;
+        }
+    }
+    return SectionTable.back();
+}
+
+class Win32MainWindowTest : public ::testing::Test {
+  protected:
+    Win32MainWindowTest() {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        environment.settingFile = folder / "korvan.ini";
+    }
+    ~Win32MainWindowTest() override {
+        main.reset();
+        window.reset();
+        link.Stop();
+        ChooseLanguage(system, SettingFileAtPath(folder / "none"));
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    // Starts with a gateway of these options; the main window is modeless, run by the test's pumping.
+    void Open(GatewaySimulatorOptions options = {}) {
+        Attach(std::move(options));
+        ChooseLanguage(system, SettingFileAtPath(environment.settingFile));
+        ResetToDefaults(image);
+        window = std::make_unique<MainWindow>(environment, image);
+        main = std::make_unique<TestWindow>(services, MainWindowTemplate(), *window);
+        ASSERT_NE(main->Window(), nullptr);
+        PumpPending();
+    }
+    void Attach(GatewaySimulatorOptions options) {
+        gateway = std::make_shared<GatewaySimulator>(std::move(options));
+        enumerator.Attach(gateway);
+    }
+    HWND Main() const { return main->Window(); }
+    HWND Tab() const { return GetDlgItem(Main(), kTabControlId); }
+    bool ShowsPage(int pageIndex) const {
+        return window->VisiblePageIndex() == pageIndex && VisiblePage(Main()) != nullptr;
+    }
+
+    const fs::path folder = fs::temp_directory_path() / ("korvan-main-" + std::to_string(GetCurrentProcessId()));
+    std::ostringstream discoveryOut;
+    std::ostringstream discoveryErr;
+    std::shared_ptr<GatewaySimulator> gateway;
+    WatchedEnumerator enumerator;
+    Win32UiServices services{Instance()};
+    LinkMessageBoxes linkMessages{services};
+    ReportLink link{&linkMessages};
+    EnglishSystem system;
+    SystemClock clock;
+    MainWindowEnvironment environment{services,  link, enumerator, system, clock, {}, &linkMessages,
+                                      {&discoveryOut, &discoveryErr}};
+    ConfigImage image;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TestWindow> main;
+};
+
+// ---- A record picked with the mouse
+
+// On every page with a record list: a click on the last record, a character typed into the page's
+// first text field (on the page without one, the first drop-down list stepped on by its arrow key)
+// and a click on another tab change that record and no other byte of the image.
+TEST_F(Win32MainWindowTest, AClickedRecordIsTheOneTheUserEdits) {
+    Open();
+    for (int pageIndex = 2; pageIndex < kPageCount; ++pageIndex) {
+        SCOPED_TRACE("page " + std::to_string(pageIndex));
+        ClickTab(Main(), pageIndex);
+        ASSERT_TRUE(PumpUntil([&] { return ShowsPage(pageIndex); }));
+        HWND page = VisiblePage(Main());
+        HWND list = GetDlgItem(page, kRecordListId);
+        ASSERT_NE(list, nullptr);
+        const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+        const SectionInfo& section = SectionOfPage(pageIndex);
+        ASSERT_EQ(static_cast<std::size_t>(count), section.records);
+        const int last = count - 1;
+        const auto clickRecord = [&](int record) {
+            SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(record), 0);  // scrolls, selects nothing
+            RECT item{};
+            ASSERT_NE(SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(record), reinterpret_cast<LPARAM>(&item)),
+                      LB_ERR);
+            PostClick(list, Centre(item));
+            ASSERT_TRUE(PumpUntil([&] { return window->SelectedRecord() == record; }))
+                << "the page did not take record " << record;
+        };
+        if (window->SelectedRecord() == last) {
+            clickRecord(0);
+        }
+        clickRecord(last);
+        ASSERT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), last);
+
+        const ConfigImage before = image;
+        if (HWND field = FirstField(page, L"Edit")) {
+            SendMessageW(field, EM_SETSEL, 0, -1);  // typing replaces what the field holds
+            PostKey(field, L'7');
+            ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == L"7"; }))
+                << "the typed character did not arrive in field " << GetDlgCtrlID(field);
+        } else {
+            // A page without text fields (6): the first drop-down list steps on with the arrow key.
+            HWND dropDown = FirstField(page, L"ComboBox");
+            ASSERT_NE(dropDown, nullptr);
+            const LRESULT chosen = SendMessageW(dropDown, CB_GETCURSEL, 0, 0);
+            PostMessageW(dropDown, WM_KEYDOWN, VK_DOWN, 1);
+            PostMessageW(dropDown, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
+            ASSERT_TRUE(PumpUntil([&] { return SendMessageW(dropDown, CB_GETCURSEL, 0, 0) != chosen; }))
+                << "the arrow key did not change list " << GetDlgCtrlID(dropDown);
+        }
+        ClickTab(Main(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return ShowsPage(0); }));
+
+        const std::size_t first = section.offset + static_cast<std::size_t>(last) * section.recordSize;
+        const std::size_t end = first + section.recordSize;
+        bool recordChanged = false;
+        for (std::size_t at = 0; at < image.Data().size(); ++at) {
+            if (image.Data()[at] == before.Data()[at]) {
+                continue;
+            }
+            if (at >= first && at < end) {
+                recordChanged = true;
+            } else {
+                ADD_FAILURE() << "byte " << at << " changed, outside record " << last << " (bytes " << first
+                              << " to " << end - 1 << ")";
+                break;
+            }
+        }
+        EXPECT_TRUE(recordChanged) << "the typed character did not reach record " << last;
+    }
+}
+
+// ---- The page over the whole display area
+
+TEST_F(Win32MainWindowTest, ThePageFillsTheTabsDisplayAreaAfterATabChangeAndALanguageSwitch) {
+    Open();
+    const auto expectPageFills = [&](const std::string& after) {
+        SCOPED_TRACE(after);
+        HWND page = VisiblePage(Main());
+        ASSERT_NE(page, nullptr);
+        const RECT area = DisplayArea(Tab());
+        const RECT place = PlaceInTab(page);
+        EXPECT_TRUE(EqualRect(&area, &place))
+            << "the page lies at " << Describe(place) << ", the display area is " << Describe(area);
+    };
+    expectPageFills("start");
+    ClickTab(Main(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsPage(1); }));
+    expectPageFills("a tab change");
+    for (const LanguageInfo& language : kLanguages) {
+        window->SwitchLanguage(language.language);
+        PumpPending();
+        expectPageFills("the switch to " + std::string(language.settingKey.begin(), language.settingKey.end()));
+        const int next = (window->VisiblePageIndex() + 3) % kPageCount;
+        ClickTab(Main(), next);
+        ASSERT_TRUE(PumpUntil([&] { return ShowsPage(next); }));
+        expectPageFills("a tab change in " + std::string(language.settingKey.begin(), language.settingKey.end()));
+    }
+}
+
+// ---- The wait cursor of a transfer
+
+// Notes the cursor of the user-interface thread whenever it is asked to, from any thread.
+class CursorSampler {
+  public:
+    CursorSampler() {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &CursorSampler::Procedure;
+        windowClass.hInstance = Instance();
+        windowClass.lpszClassName = L"KorvanCursorSampler";
+        RegisterClassExW(&windowClass);
+        window_ = CreateWindowExW(0, L"KorvanCursorSampler", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(),
+                                  nullptr);
+        SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~CursorSampler() { DestroyWindow(window_); }
+    // Any thread: notes the cursor into `during` (true) or `after` (false).
+    void Sample(bool inTransfer) {
+        SendMessageTimeoutW(window_, WM_APP, inTransfer ? 1 : 0, 0, SMTO_NORMAL, 5000, nullptr);
+    }
+    std::vector<HCURSOR> during;
+    std::vector<HCURSOR> after;
+
+  private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_APP) {
+            auto* self = reinterpret_cast<CursorSampler*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+            (wParam != 0 ? self->during : self->after).push_back(GetCursor());
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+};
+
+bool IsMessageBoxWithText(HWND window, const std::wstring& text) {
+    return ClassOf(window) == L"#32770" && GetDlgItem(window, 0xFFFF) != nullptr &&
+           TextOf(GetDlgItem(window, 0xFFFF)) == text;
+}
+
+TEST_F(Win32MainWindowTest, ReadAndWriteShowTheWaitCursorWhileTheTransferRunsAndRestoreIt) {
+    struct Case {
+        const char* name;
+        int command;
+        std::optional<SimFault> fault;
+        TextId closingMessage;
+    };
+    const Case cases[] = {
+        {"read", kCmdReadDevice, std::nullopt, MSG_DEVICE_READ_DONE},
+        {"write", kCmdWriteDevice, std::nullopt, MSG_DEVICE_WRITE_DONE},
+        {"read without an answer", kCmdReadDevice, SimFault{SimFaultKind::kNoAnswer, 3, 0, 0}, MSG_DEVICE_READ_FAILED_2},
+        {"write without an answer", kCmdWriteDevice, SimFault{SimFaultKind::kNoAnswer, 2, 0, 0}, MSG_DEVICE_WRITE_FAILED},
+    };
+    const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault) {
+            gateway->AddFault(*c.fault);
+        }
+        link.SetSessionAuthorized(true);  // the gateway has no password: nothing to ask
+        CursorSampler sampler;
+        enumerator.OnWrite([&] { sampler.Sample(true); });
+        std::wstring closing;
+        const HWND mainWindow = Main();
+        WindowWatcher answer(
+            [&](HWND w) { return w != mainWindow && ClassOf(w) == L"#32770" && GetDlgItem(w, IDOK) != nullptr; },
+            [&](HWND box) {
+                closing = TextOf(GetDlgItem(box, 0xFFFF));
+                sampler.Sample(false);  // the closing message is up
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            });
+        SendMessageW(Main(), WM_COMMAND, MAKEWPARAM(c.command, 0), 0);
+        enumerator.OnWrite({});
+        sampler.after.push_back(GetCursor());  // the command has ended
+        EXPECT_TRUE(answer.Found());
+        const std::u16string expected = CatalogueText(c.closingMessage);
+        EXPECT_EQ(closing, std::wstring(expected.begin(), expected.end()));
+        ASSERT_FALSE(sampler.during.empty()) << "nothing was sent";
+        EXPECT_TRUE(std::all_of(sampler.during.begin(), sampler.during.end(), [&](HCURSOR h) { return h == wait; }))
+            << "no wait cursor during the transfer";
+        ASSERT_EQ(sampler.after.size(), 2u);
+        EXPECT_NE(sampler.after[0], wait) << "the wait cursor stayed on over the closing message";
+        EXPECT_NE(sampler.after[1], wait) << "the wait cursor stayed on after the command";
+        EXPECT_FALSE(services.WaitCursorShown());
+    }
+}
+
+// ---- A link failure while Diagnostics is open
+
+// Acts as the user on a thread of its own while the user-interface thread runs the main window
+// modally, as the tool does. Every wait has a bound; a failed step ends the run.
+class Diagnostics : public Win32MainWindowTest {
+  protected:
+    // Waits for `found` to give a window; nullptr after the bound.
+    static HWND WaitForWindow(const std::function<bool(HWND)>& match, DWORD limit = 15000) {
+        const ULONGLONG deadline = GetTickCount64() + limit;
+        while (GetTickCount64() < deadline) {
+            if (HWND found = WindowWatcher::Find(match)) {
+                return found;
+            }
+            Sleep(20);
+        }
+        return nullptr;
+    }
+    static bool WaitUntil(const std::function<bool()>& condition, DWORD limit = 15000) {
+        const ULONGLONG deadline = GetTickCount64() + limit;
+        while (!condition()) {
+            if (GetTickCount64() >= deadline) {
+                return false;
+            }
+            Sleep(20);
+        }
+        return true;
+    }
+    static void ClickButton(HWND dialog, int id) {
+        HWND button = GetDlgItem(dialog, id);
+        RECT r{};
+        GetClientRect(button, &r);
+        PostClick(button, Centre(r));
+    }
+    // Ends the run whatever is open: every dialog but the main window is closed, then End is chosen
+    // and the question answered Yes.
+    static void EndTheRun(HWND mainWindow) {
+        for (int round = 0; round < 200 && IsWindow(mainWindow); ++round) {
+            std::vector<HWND> others;
+            EnumWindows(
+                [](HWND w, LPARAM p) -> BOOL {
+                    DWORD process = 0;
+                    GetWindowThreadProcessId(w, &process);
+                    if (process == GetCurrentProcessId() && IsWindowVisible(w) && ClassOf(w) == L"#32770") {
+                        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&others));
+            bool question = false;
+            for (HWND w : others) {
+                if (w == mainWindow) {
+                    continue;
+                }
+                if (GetDlgItem(w, IDYES) != nullptr) {
+                    question = true;
+                    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+                } else {
+                    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                }
+            }
+            if (!question && others.size() == 1) {
+                PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kCmdEnd, 0), 0);
+            }
+            Sleep(100);
+        }
+    }
+};
+
+TEST_F(Diagnostics, ALinkFailureIsShownOverTheDiagnosticsWindowWhichShowsItToo) {
+    GatewaySimulatorOptions options;
+    options.password = "1234";
+    options.latency = std::chrono::milliseconds(1);
+    options.faults = {{SimFaultKind::kUnplug, 8, 1, 2000}};  // the second poll: unplugged for 2 s
+    Attach(options);
+    ChooseLanguage(system, SettingFileAtPath(environment.settingFile));
+    ResetToDefaults(image);
+    window = std::make_unique<MainWindow>(environment, image);
+
+    const std::wstring failed = L"Communication with \"Korvan\" failed";
+    HWND boxOwner = nullptr;
+    HWND diagnosticsWindow = nullptr;
+    HWND mainWindow = nullptr;
+    bool failureShownBehindTheBox = false;
+    bool mainEnabledAfterTheBox = true;
+    bool diagnosticsEnabledAfterTheBox = false;
+    bool diagnosticsInFront = false;
+    bool valuesBack = false;
+    bool mainEnabledAfterDiagnostics = false;
+    std::string failedStep;
+    std::thread user([&] {
+        const auto step = [&](bool ok, const char* what) {
+            if (!ok && failedStep.empty()) {
+                failedStep = what;
+            }
+            return ok;
+        };
+        mainWindow = WaitForWindow([](HWND w) { return TextOf(w) == L"Varnel EN" && GetWindow(w, GW_OWNER) == nullptr; });
+        if (!step(mainWindow != nullptr, "the main window")) {
+            return;
+        }
+        PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kCmdDiagnostics, 0), 0);
+        HWND entry = WaitForWindow([&](HWND w) {
+            return GetWindow(w, GW_OWNER) == mainWindow && GetDlgItem(w, kPasswordEditId) != nullptr &&
+                   GetDlgItem(w, kDiagnosticsLabelsId) == nullptr;
+        });
+        if (step(entry != nullptr, "the password entry")) {
+            for (wchar_t c : std::wstring(L"1234")) {
+                PostKey(GetDlgItem(entry, kPasswordEditId), c);
+            }
+            WaitUntil([&] { return TextOf(GetDlgItem(entry, kPasswordEditId)).size() == 4; });
+            ClickButton(entry, IDOK);
+            diagnosticsWindow = WaitForWindow([&](HWND w) { return TextOf(w) == L"Diagnostics"; });
+        }
+        HWND box = nullptr;
+        if (step(diagnosticsWindow != nullptr, "the Diagnostics window")) {
+            box = WaitForWindow([&](HWND w) { return IsMessageBoxWithText(w, failed); });
+        }
+        if (step(box != nullptr, "the link's message")) {
+            boxOwner = GetWindow(box, GW_OWNER);
+            // The poll has failed meanwhile: the window says so while the message is still open.
+            failureShownBehindTheBox = WaitUntil(
+                [&] { return TextOf(GetDlgItem(diagnosticsWindow, kDiagnosticsLabelsId)) == failed; }, 5000);
+            ClickButton(box, IDOK);
+            step(WaitUntil([&] { return !IsWindow(box); }), "the message to close");
+            Sleep(200);  // whatever the box's end does to its owner is done
+            mainEnabledAfterTheBox = IsWindowEnabled(mainWindow) != FALSE;
+            diagnosticsEnabledAfterTheBox = IsWindowEnabled(diagnosticsWindow) != FALSE;
+            for (HWND below = GetWindow(diagnosticsWindow, GW_HWNDNEXT); below != nullptr;
+                 below = GetWindow(below, GW_HWNDNEXT)) {
+                diagnosticsInFront = diagnosticsInFront || below == mainWindow;
+            }
+            // Plugged in again, the gateway's values come back without reopening the window.
+            valuesBack = WaitUntil([&] { return !TextOf(GetDlgItem(diagnosticsWindow, kDiagnosticsValuesId)).empty(); });
+            ClickButton(diagnosticsWindow, kDiagnosticsOkId);
+            step(WaitUntil([&] { return !IsWindow(diagnosticsWindow); }), "Diagnostics to close");
+            mainEnabledAfterDiagnostics = WaitUntil([&] { return IsWindowEnabled(mainWindow) != FALSE; }, 5000);
+        }
+        EndTheRun(mainWindow);
+    });
+    const int result = services.RunModalDialog(nullptr, MainWindowTemplate(), *window);
+    user.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failedStep, "");
+    EXPECT_EQ(boxOwner, diagnosticsWindow) << "the message is not owned by the Diagnostics window";
+    EXPECT_TRUE(failureShownBehindTheBox) << "Diagnostics did not show the failure while the message was open";
+    EXPECT_FALSE(mainEnabledAfterTheBox) << "the main window took input beside the open Diagnostics window";
+    EXPECT_TRUE(diagnosticsEnabledAfterTheBox);
+    EXPECT_TRUE(diagnosticsInFront) << "the main window came in front of Diagnostics";
+    EXPECT_TRUE(valuesBack);
+    EXPECT_TRUE(mainEnabledAfterDiagnostics);
+}
+
+}  // namespace
+}  // namespace korvan
