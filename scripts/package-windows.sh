@@ -77,6 +77,19 @@ if [ "${1:-}" = "--on-display" ]; then
       /v DisplayVersion | tr -d '\r' | grep -q "$KORVAN_VERSION\$" || fail "the entry does not show version $KORVAN_VERSION"
     echo "installed into $folder, shortcut and Add/Remove Programs entry present"
 
+    echo "=== A .gsm file opened as a double-click opens it ==="
+    # Explorer runs the registered command line with the file for %1: the launcher, then the tool.
+    command=$(timeout 120 "$WINE" reg query "$hive\\Software\\Classes\\Korvan.Configuration\\shell\\open\\command" /ve |
+              tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+    expected="\"$(windows_path "$folder" | sed 's|^Z:.*drive_c|C:|')\\korvan-launcher.exe\" \"%1\""
+    [ "${command,,}" = "${expected,,}" ] || fail "/$mode registered '$command' to open .gsm files, expected '$expected'"
+    timeout 120 "$WINE" reg query "$hive\\Software\\Classes\\.gsm" /ve | tr -d '\r' | grep -q 'Korvan.Configuration$' ||
+      fail "/$mode did not register .gsm"
+    KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$(windows_path "$folder/korvan-launcher.exe")" \
+      "$(windows_path "$settings")" --launcher --open "$(windows_path "$root/tests/fixtures/opened.gsm")" \
+      --expect-title "Varnel EN" --expect-number 420603111222
+    "$WINESERVER" -w
+
     echo "=== The installed tool, started by its launcher ==="
     # First in the user's language (English here), which makes the launcher create the setting
     # folder; then with a Russian setting there, which the tool must read.
@@ -97,6 +110,8 @@ if [ "${1:-}" = "--on-display" ]; then
     ! registry_has "$hive" 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvan' ||
       fail "the uninstaller left the Add/Remove Programs entry"
     ! registry_has "$hive" 'Software\Korvan' || fail "the uninstaller left $hive\\Software\\Korvan"
+    ! registry_has "$hive" 'Software\Classes\Korvan.Configuration' || fail "the uninstaller left the .gsm file type"
+    ! registry_has "$hive" 'Software\Classes\.gsm' || fail "the uninstaller left the .gsm extension"
     # Wine's temporary and cache files aside, and the per-user program folder that Windows keeps
     # for every program installed per user (FOLDERID_UserProgramFiles).
     left=$(comm -13 <(echo "$before") <(snapshot) |

@@ -66,6 +66,9 @@ if [ "${1:-}" = "--on-display" ]; then
   # first and the main window opens after it.
   env -u KORVAN_SIMULATOR timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --expect-message '"Korvan" not connected'
+  # A configuration file named on the command line (as Explorer's "Open" passes it) is read at start.
+  KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" --expect-title "Varnel EN" \
+    --open "$(windows_path "$root/tests/fixtures/opened.gsm")" --expect-number 420603111222
   # A malformed simulator setting is reported, and the tool stops.
   KORVAN_SIMULATOR=bogus timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --expect-message 'KORVAN_SIMULATOR: "bogus"' --expect-exit 2

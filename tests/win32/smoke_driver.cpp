@@ -16,6 +16,10 @@
 // all the same, or, with --expect-exit, that the tool ends with that code.
 // Screenshots are 24-bit BMP files of the windows on the screen.
 //
+// With --open <file> the tool (or the launcher) is started with that file to open, as the command
+// line registered for .gsm files starts it; --expect-number <text> then checks that page 0 shows
+// <text> as its first incoming number.
+//
 // With --launcher the first argument is the launcher of an installed tool (korvan-launcher.exe):
 // the driver starts it in its own folder, lets it end, and drives the korvan.exe it started, which
 // must be running in the working folder given.
@@ -78,6 +82,8 @@ struct Options {
     std::wstring expectMessage;
     std::optional<DWORD> expectExit;
     bool launcher = false;
+    std::wstring open;  // a file given to the tool on its command line
+    std::wstring expectNumber;
     bool morePages = false;  // --expect-title: pictures of pages 7 to 9 as well
     bool serviceTour = false;
 };
@@ -305,8 +311,17 @@ std::optional<DWORD> ChildProcess(DWORD parent, const std::wstring& name) {
 }
 
 // Runs the launcher until it ends, and takes the korvan.exe it started as the tool's process.
-void StartThroughLauncher(const Options& options) {
+// The command line of the tool or launcher: the executable, and the file to open if any.
+std::wstring CommandLine(const Options& options) {
     std::wstring commandLine = L"\"" + options.exe + L"\"";
+    if (!options.open.empty()) {
+        commandLine += L" \"" + options.open + L"\"";
+    }
+    return commandLine;
+}
+
+void StartThroughLauncher(const Options& options) {
+    std::wstring commandLine = CommandLine(options);
     PROCESS_INFORMATION launcher{};
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -352,7 +367,7 @@ void Start(const Options& options) {
     startup.hStdOutput = output;
     startup.hStdError = output;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    std::wstring commandLine = L"\"" + options.exe + L"\"";
+    std::wstring commandLine = CommandLine(options);
     if (!CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         options.folder.c_str(), &startup, &g_process)) {
         Fail("cannot start " + Narrow(options.exe) + ", error " + std::to_string(GetLastError()));
@@ -769,6 +784,14 @@ void RunStartOnly(const Options& options) {
              Narrow(options.expectTitle) + "\"");
     }
     Say("started as \"" + Narrow(options.expectTitle) + "\"");
+    if (!options.expectNumber.empty()) {
+        const std::wstring shown = TextOf(GetDlgItem(VisiblePage(main), kFirstIncomingNumber));
+        if (shown != options.expectNumber) {
+            Fail("page 0 shows \"" + Narrow(shown) + "\" as its first number, expected \"" +
+                 Narrow(options.expectNumber) + "\"");
+        }
+        Say("the opened file's first number is shown");
+    }
     ShowSecondTab(main);
     const std::wstring language = options.expectTitle.substr(options.expectTitle.size() - 2);
     SaveScreenshot(options, L"page1-" + language, {main});
@@ -865,6 +888,10 @@ int wmain(int argc, wchar_t** argv) {
             options.expectExit = static_cast<DWORD>(std::wcstoul(argv[++i], nullptr, 10));
         } else if (arg == L"--launcher") {
             options.launcher = true;
+        } else if (arg == L"--open" && i + 1 < argc) {
+            options.open = argv[++i];
+        } else if (arg == L"--expect-number" && i + 1 < argc) {
+            options.expectNumber = argv[++i];
         } else if (arg == L"--more-pages") {
             options.morePages = true;
         } else if (arg == L"--service-tour") {
@@ -878,7 +905,8 @@ int wmain(int argc, wchar_t** argv) {
             stderr,
             "usage: korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>] "
             "[--expect-title <title> [--setting <key>] [--more-pages]] "
-            "[--expect-message <text> [--expect-exit <code>]] [--launcher]\n");
+            "[--expect-message <text> [--expect-exit <code>]] [--launcher] [--open <file>] "
+            "[--expect-number <text>]\n");
         return 2;
     }
     options.exe = positional[0];
