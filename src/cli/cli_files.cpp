@@ -4,16 +4,14 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <istream>
-#include <iterator>
 #include <span>
-#include <sstream>
 #include <system_error>
 
 #include "cli/image_json.h"
 #include "model/atomic_file.h"
 #include "model/gsm_file.h"
+#include "model/read_file.h"
 
 namespace korvan::cli {
 
@@ -28,28 +26,44 @@ namespace {
 // A JSON file larger than this is not a configuration (an exported one is about 100 KB).
 constexpr std::uintmax_t kJsonSizeLimit = 16u * 1024 * 1024;
 
+// Why a user-named file could not be read, as the end of "a.json: ...".
+std::string ReadProblem(ReadFileStatus status) {
+    switch (status) {
+        case ReadFileStatus::kMissing:
+            return "no such file";
+        case ReadFileStatus::kNotRegular:
+            return "not a regular file (a folder, a named pipe or a device)";
+        case ReadFileStatus::kCannotOpen:
+            return "cannot be opened for reading";
+        case ReadFileStatus::kReadFailed:
+        case ReadFileStatus::kOk:
+            break;
+    }
+    return "read failed";
+}
+
 std::optional<FileError> ReadText(const std::string& path, std::istream& in, std::string& text) {
     if (path == "-") {
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
+        // Standard input has no size to look at first: at most one byte more than the limit is taken.
+        text.assign(kJsonSizeLimit + 1, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) {
+            return std::string("standard input: read failed");
+        }
+        if (text.size() > kJsonSizeLimit) {
+            return std::string("standard input: too large for a configuration in JSON form");
+        }
         return std::nullopt;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(FilePath(path), ec)) {
-        return path + ": " + (fs::exists(FilePath(path), ec) ? "not a regular file" : "no such file");
+    const FileBytes file = ReadRegularFile(FilePath(path), kJsonSizeLimit);
+    if (file.status != ReadFileStatus::kOk) {
+        return path + ": " + ReadProblem(file.status);
     }
-    if (fs::file_size(FilePath(path), ec) > kJsonSizeLimit) {
+    if (file.truncated) {
         return path + ": too large for a configuration in JSON form";
     }
-    std::ifstream file(FilePath(path), std::ios::binary);
-    if (!file) {
-        return path + ": cannot be opened for reading";
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        return path + ": read failed";
-    }
+    text.assign(file.bytes.begin(), file.bytes.end());
     return std::nullopt;
 }
 
@@ -80,18 +94,20 @@ std::optional<FileError> LoadImageFile(const std::string& path, std::istream& in
     if (IsJsonPath(path)) {
         return LoadJsonFile(path, in, image);
     }
-    std::error_code ec;
-    if (fs::is_directory(FilePath(path), ec)) {
-        return path + ": not a regular file";
-    }
     switch (LoadGsmFile(FilePath(path), image)) {
         case FileResult::Ok:
             return std::nullopt;
-        case FileResult::CannotOpen:
+        case FileResult::NotRegular:
+            return path + ": " + ReadProblem(ReadFileStatus::kNotRegular);
+        case FileResult::CannotOpen: {
+            std::error_code ec;
             return path + ": " + (fs::exists(FilePath(path), ec) ? "cannot be opened for reading" : "no such file");
-        case FileResult::BadSize:
+        }
+        case FileResult::BadSize: {
+            std::error_code ec;
             return path + ": not a configuration file (" + std::to_string(fs::file_size(FilePath(path), ec)) +
                    " bytes; a .gsm file has 12288, or 8192 for an older one)";
+        }
         case FileResult::ShortRead:
         case FileResult::WriteFailed:
             break;
