@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <istream>
+#include <ostream>
 #include <span>
 #include <system_error>
 
@@ -69,14 +70,60 @@ std::optional<FileError> ReadText(const std::string& path, std::istream& in, std
 
 }  // namespace
 
-bool IsJsonPath(const std::string& path) {
-    // As UTF-8: a name the system's code page cannot spell must not fail the conversion.
+namespace {
+
+// The extension in lower case, as UTF-8: a name the system's code page cannot spell must not fail
+// the conversion.
+std::string LowerExtension(const std::string& path) {
     const std::u8string ext = FilePath(path).extension().u8string();
     std::string lower(ext.size(), '\0');
     std::transform(ext.begin(), ext.end(), lower.begin(), [](char8_t c) {
         return static_cast<char>(c >= u8'A' && c <= u8'Z' ? c - u8'A' + u8'a' : c);
     });
-    return path == "-" || lower == ".json";
+    return lower;
+}
+
+}  // namespace
+
+bool IsJsonPath(const std::string& path) {
+    return path == "-" || LowerExtension(path) == ".json";
+}
+
+OutputForm FormByName(const std::string& path) {
+    return IsJsonPath(path) ? OutputForm::kJson : OutputForm::kImage;
+}
+
+std::optional<FileError> CheckOutputName(const std::string& path, OutputForm form) {
+    if (path == "-") {
+        return std::nullopt;
+    }
+    const std::string ext = LowerExtension(path);
+    if (form == OutputForm::kImage && ext == ".json") {
+        return path + ": this command writes a .gsm configuration image, and a name ending in .json is for "
+                      "the JSON form; give the output a name ending in .gsm (\"korvan-cli export\" writes JSON)";
+    }
+    if (form == OutputForm::kJson && ext == ".gsm") {
+        return path + ": this command writes the JSON form, and a name ending in .gsm is for the configuration "
+                      "image; give the output a name ending in .json (\"korvan-cli import\" writes a .gsm file)";
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> WriteOutput(const std::string& path, OutputForm form, const ConfigImage& image,
+                                     std::ostream& out, bool outIsTerminal) {
+    if (path != "-") {
+        return form == OutputForm::kJson ? SaveTextFile(path, ExportImageText(image)) : SaveImageFile(path, image);
+    }
+    if (form == OutputForm::kJson) {
+        out << ExportImageText(image);
+        return std::nullopt;
+    }
+    if (outIsTerminal) {
+        return std::string("standard output is a terminal, and a .gsm image is binary: redirect it to a file "
+                           "(> FILE.gsm) or a program, or name the file with -o FILE.gsm");
+    }
+    out.write(reinterpret_cast<const char*>(image.Data().data()), static_cast<std::streamsize>(image.Data().size()));
+    return std::nullopt;
 }
 
 std::optional<FileError> LoadJsonFile(const std::string& path, std::istream& in, ConfigImage& image) {
