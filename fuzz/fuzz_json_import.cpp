@@ -2,6 +2,10 @@
 // fail with a message and leave the image as it was, or give an image whose export imports back to
 // the same bytes. Small inputs also go in as changes to a complete exported document (a JSON merge
 // patch), so the fuzzer reaches every member's checks without writing a whole document.
+// An input that does not begin as a JSON object is also taken as a configuration as a file or a
+// gateway may hold it (its bytes repeated to fill an image): its export must import back to every
+// one of its bytes. (The round trip of a whole image takes far longer than an import check, so the
+// documents the fuzzer grows from the JSON seeds are not turned into images as well.)
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +37,16 @@ void CheckImport(const Json* document, std::string_view text) {
     FUZZ_CHECK(again == image);
 }
 
+void CheckRoundTrip(const std::uint8_t* data, std::size_t size) {
+    ConfigImage image;
+    for (std::size_t i = 0; i < korvan::kImageSize; ++i) {
+        image.Data()[i] = data[i % size];
+    }
+    ConfigImage back;
+    FUZZ_CHECK(!korvan::cli::ImportImageText(korvan::cli::ExportImageText(image), back));
+    FUZZ_CHECK(back == image);
+}
+
 const Json& DefaultDocument() {
     static const Json doc = [] {
         ConfigImage image;
@@ -47,6 +61,9 @@ const Json& DefaultDocument() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckImport(nullptr, text);
+    if (size > 0 && data[0] != '{') {
+        CheckRoundTrip(data, size);
+    }
 
     const Json patch = Json::parse(text.begin(), text.end(), nullptr, false);
     if (patch.is_object()) {

@@ -15,10 +15,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The brief run's inputs for the fuzzer whose single input takes milliseconds rather than
+# The brief run's inputs for the fuzzers whose single input takes milliseconds rather than
 # microseconds: each fuzz_pages input shows and stores every record of all ten pages twice on the
-# fake host.
-declare -A brief=([fuzz_pages]=1000)
+# fake host, and each fuzz_json_import input that is no JSON object exports a whole image and
+# imports it back.
+declare -A brief=([fuzz_pages]=1000 [fuzz_json_import]=10000)
 
 # libFuzzer options of single fuzzers. fuzz_ops_answers starts and joins the link's two threads for
 # every input, fuzz_gateway_requests the simulated gateway's scheduler thread, and ASan keeps about

@@ -31,18 +31,19 @@ const std::pair<const char*, Language> kLanguageCodes[] = {
 const char* const kFooter = R"(Exit status:
   0  success (validate: no problem; diff: the configurations are equal)
   1  validate: problems found; diff: the configurations differ; write: the image fails validation
-  2  the command line is wrong
-  3  an input file cannot be read or is not a configuration
-  4  an output file cannot be written
+  2  the command line is wrong (an unknown command, or an output name that says the other form)
+  3  an input file cannot be read or is not a configuration (only regular files are read)
+  4  an output file cannot be written (or a binary image would go to a terminal)
   5  no gateway found
-  6  the gateway refused the password, or no password could be asked for
-  7  the conversation with the gateway failed
+  6  the gateway refused the password, no password could be asked for, or it is longer than 20
+     characters
+  7  the conversation with the gateway failed, or the firmware upload was cancelled
   8  the gateway's firmware is not compatible with the command
   9  write --verify: the gateway holds other bytes than were sent
 
 Files: FILE.gsm is the gateway's configuration image (12288 bytes; older 8192-byte files are read
 with the rest zero); a name ending in .json holds the JSON form (docs/json-format.md); "-" reads the
-JSON form from standard input.
+JSON form from standard input. As an output, "-" is standard output for every command.
 Environment: KORVAN_SIMULATOR=OPTIONS works like --simulator=OPTIONS.
 "korvan-cli COMMAND --help" describes each command.)";
 
@@ -101,28 +102,31 @@ int Show(const FileArgs& a, CliEnvironment& env) {
     return kExitOk;
 }
 
+// "-", or no -o at all, is standard output.
 int Export(const FileArgs& a, CliEnvironment& env) {
+    const std::string output = a.output.empty() ? "-" : a.output;
+    if (auto e = CheckOutputName(output, OutputForm::kJson)) {
+        return Fail(env, kExitUsage, *e);
+    }
     ConfigImage image;
     if (auto e = LoadImageFile(a.file, env.in, image)) {
         return Fail(env, kExitInput, *e);
     }
-    const std::string text = ExportImageText(image);
-    if (a.output.empty() || a.output == "-") {
-        env.out << text;
-        return kExitOk;
-    }
-    if (auto e = SaveTextFile(a.output, text)) {
+    if (auto e = WriteOutput(output, OutputForm::kJson, image, env.out, env.outIsTerminal)) {
         return Fail(env, kExitOutput, *e);
     }
     return kExitOk;
 }
 
 int Import(const FileArgs& a, CliEnvironment& env) {
+    if (auto e = CheckOutputName(a.output, OutputForm::kImage)) {
+        return Fail(env, kExitUsage, *e);
+    }
     ConfigImage image;
     if (auto e = LoadJsonFile(a.file, env.in, image)) {
         return Fail(env, kExitInput, *e);
     }
-    if (auto e = SaveImageFile(a.output, image)) {
+    if (auto e = WriteOutput(a.output, OutputForm::kImage, image, env.out, env.outIsTerminal)) {
         return Fail(env, kExitOutput, *e);
     }
     return kExitOk;
@@ -131,8 +135,7 @@ int Import(const FileArgs& a, CliEnvironment& env) {
 int New(const FileArgs& a, CliEnvironment& env) {
     ConfigImage image;
     ResetToDefaults(image);
-    if (auto e = IsJsonPath(a.output) && a.output != "-" ? SaveTextFile(a.output, ExportImageText(image))
-                                                         : SaveImageFile(a.output, image)) {
+    if (auto e = WriteOutput(a.output, FormByName(a.output), image, env.out, env.outIsTerminal)) {
         return Fail(env, kExitOutput, *e);
     }
     return kExitOk;
@@ -163,6 +166,35 @@ std::string FailureLine(const CLI::App* app, const CLI::Error& e) {
         command += " " + app->get_name();
     }
     return std::string(kProgramName) + ": " + e.what() + " (see \"" + command + " --help\")\n";
+}
+
+// The first word of the command line that is neither an option nor an option's value, when it names
+// no command ("korvan-cli frobnicate"); empty when there is none.
+std::string UnknownCommand(const CLI::App& app, const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            return {};
+        }
+        if (a.size() > 1 && a[0] == '-') {
+            const CLI::Option* option = app.get_option_no_throw(a);
+            if (a.find('=') == std::string::npos && option != nullptr && option->get_expected_min() > 0) {
+                ++i;  // its value
+            }
+            continue;
+        }
+        const auto named = app.get_subcommands([&](const CLI::App* sub) { return sub->check_name(a); });
+        return named.empty() ? a : std::string();
+    }
+    return {};
+}
+
+std::string CommandNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    return names;
 }
 
 }  // namespace
@@ -201,15 +233,22 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
     CLI::App* exporter = app.add_subcommand(
         "export", "Write a configuration in JSON form (docs/json-format.md), on standard output or into a file.");
     exporter->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
-    exporter->add_option("-o,--output", fa.output, "JSON file to write (replaced atomically)");
+    exporter->add_option("-o,--output", fa.output,
+                         "JSON file to write (replaced atomically), or - for standard output (the default); a "
+                         "name ending in .gsm is refused");
 
     CLI::App* importer = app.add_subcommand(
         "import", "Turn the JSON form back into a .gsm file; every field is checked and an error names its path.");
     importer->add_option("file", fa.file, "JSON file, or - for standard input")->required();
-    importer->add_option("-o,--output", fa.output, ".gsm file to write (replaced atomically)")->required();
+    importer->add_option("-o,--output", fa.output,
+                         ".gsm file to write (replaced atomically), or - for standard output (not a terminal); a "
+                         "name ending in .json is refused")
+        ->required();
 
     CLI::App* fresh = app.add_subcommand("new", "Write a new configuration with the defaults, as File > New makes it.");
-    fresh->add_option("-o,--output", fa.output, "File to write: .gsm, or .json for the JSON form (replaced atomically)")
+    fresh->add_option("-o,--output", fa.output,
+                      "File to write: .gsm, or .json for the JSON form (replaced atomically), or - for the JSON "
+                      "form on standard output")
         ->required();
 
     CLI::App* diff = app.add_subcommand(
@@ -230,6 +269,13 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError& e) {
+        // CLI11 takes an unknown command for a stray argument and asks for a command instead.
+        if (app.get_subcommands().empty()) {
+            if (const std::string unknown = UnknownCommand(app, args); !unknown.empty()) {
+                return Fail(env, kExitUsage, "unknown command '" + unknown + "' (commands: " + CommandNames(app) +
+                                                 "; see \"korvan-cli --help\")");
+            }
+        }
         const int code = app.exit(e, env.out, env.err);
         return code == 0 ? kExitOk : kExitUsage;
     }

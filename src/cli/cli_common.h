@@ -28,7 +28,7 @@ enum ExitStatus : int {
     kExitInput = 3,         // an input file cannot be read or is not a configuration
     kExitOutput = 4,        // an output file cannot be written
     kExitNotConnected = 5,  // no gateway found (or it may not be opened)
-    kExitPassword = 6,      // the gateway refused the password, or none could be asked for
+    kExitPassword = 6,      // the gateway refused the password, none could be asked for, or it is too long
     kExitDevice = 7,        // the conversation with the gateway failed
     kExitIncompatible = 8,  // the gateway's firmware does not take this command
     kExitVerify = 9,        // write --verify: the gateway holds other bytes than were sent
@@ -52,6 +52,8 @@ struct CliEnvironment {
     std::function<std::optional<std::string>(const std::string& prompt)> askPassword;
     // Whether standard error is a terminal (a progress bar instead of plain lines).
     bool errIsTerminal = false;
+    // Whether standard output is a terminal (no binary image is written there).
+    bool outIsTerminal = false;
     LinkTimeouts timeouts;
     // Pause between two diagnostics polls of --watch, and how many polls it makes (0: until stopped).
     std::chrono::milliseconds watchInterval{1000};

@@ -28,6 +28,20 @@ std::optional<FileError> SaveImageFile(const std::string& path, const ConfigImag
 // Writes text to a file atomically.
 std::optional<FileError> SaveTextFile(const std::string& path, std::string_view text);
 
+// What an output holds: the configuration image (.gsm) or its JSON form.
+enum class OutputForm { kImage, kJson };
+
+// The form of a command that goes by the output's name (new, read): the JSON form for a name ending
+// in ".json" and for "-" (standard output, where text is what a reader expects), the image otherwise.
+OutputForm FormByName(const std::string& path);
+// Refuses an output name whose extension says the other form: an image into "x.json", JSON into
+// "x.gsm" (any case). Other names, and "-", are taken.
+std::optional<FileError> CheckOutputName(const std::string& path, OutputForm form);
+// Writes the image in `form`: to a file atomically, or for "-" to `out` (standard output), where a
+// binary image is refused when `outIsTerminal`.
+std::optional<FileError> WriteOutput(const std::string& path, OutputForm form, const ConfigImage& image,
+                                     std::ostream& out, bool outIsTerminal);
+
 // A path as the command line gives it: UTF-8 on every system (on Windows the program's arguments
 // are converted to UTF-8 from the wide command line, so no name is lost to the code page).
 std::filesystem::path FilePath(const std::string& utf8);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <thread>
 #include <istream>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "cli/image_report.h"
 #include "cli/interrupt.h"
 #include "link/discovery.h"
+#include "model/read_file.h"
 #include "model/validation.h"
 #include "ops/configuration_transfer.h"
 #include "ops/diagnostics.h"
@@ -75,30 +75,81 @@ std::u16string Utf16FromUtf8(const std::string& text) {
     return out;
 }
 
+// A password file is read no further than this: the first line of a password (at most 20
+// characters, each at most 4 bytes of UTF-8) and its line end fit many times over, and a file
+// without a line end (/dev/zero on standard input, say) cannot grow the memory.
+constexpr std::size_t kPasswordReadLimit = 256;
+
+// The first line of `bytes`, without its line end; false when no line ends within the limit.
+bool FirstLine(std::string_view bytes, bool more, std::string& out) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos && (more || bytes.size() >= kPasswordReadLimit)) {
+        return false;
+    }
+    out.assign(bytes.substr(0, std::min(end, bytes.size())));
+    if (!out.empty() && out.back() == '\r') {
+        out.pop_back();
+    }
+    return true;
+}
+
+std::string TooLongPassword(const std::string& source) {
+    return source + ": " + CatalogueLine(MSG_PASSWORD_TOO_LONG);
+}
+
 // The password from the first line of a file ("-": standard input) or from a prompt without echo.
-// Returns a status other than kExitOk after writing why there is none.
+// Returns a status other than kExitOk after writing why there is none. A password longer than a
+// gateway's is refused, never cut: its beginning could be another gateway's password.
 int ObtainPassword(CliEnvironment& env, const std::string& file, const std::string& prompt, Secret& out) {
     if (!file.empty()) {
+        std::string start;
+        start.reserve(kPasswordReadLimit + 1);
+        bool more = false;
         if (file == "-") {
-            std::getline(env.in, out.text);
-        } else {
-            std::ifstream in{FilePath(file), std::ios::binary};
-            if (!in) {
-                return Fail(env, kExitInput, file + ": cannot be opened for reading");
+            start.resize(kPasswordReadLimit);
+            std::size_t got = 0;
+            for (int c; got < start.size() && (c = env.in.get()) != std::char_traits<char>::eof();) {
+                start[got++] = static_cast<char>(c);
+                if (c == '\n') {
+                    break;
+                }
             }
-            std::getline(in, out.text);
+            start.resize(got);
+        } else {
+            FileBytes bytes = ReadRegularFile(FilePath(file), kPasswordReadLimit);
+            if (bytes.status != ReadFileStatus::kOk) {
+                const char* why = bytes.status == ReadFileStatus::kMissing ? "no such file"
+                                  : bytes.status == ReadFileStatus::kNotRegular
+                                      ? "not a regular file (a folder, a named pipe or a device)"
+                                      : "it cannot be opened or read";
+                return Fail(env, kExitInput, file + ": cannot be read (" + why + ")");
+            }
+            start.assign(bytes.bytes.begin(), bytes.bytes.end());
+            more = bytes.truncated;
+            WipeSecret(bytes.bytes);
         }
-        if (!out.text.empty() && out.text.back() == '\r') {
-            out.text.pop_back();
+        const bool whole = FirstLine(start, more, out.text);
+        WipeSecret(start);
+        if (!whole) {
+            return Fail(env, kExitPassword, TooLongPassword(file == "-" ? "standard input" : file));
         }
-        return kExitOk;
+    } else {
+        std::optional<std::string> typed = env.askPassword ? env.askPassword(prompt) : std::nullopt;
+        if (!typed) {
+            return Fail(env, kExitPassword,
+                        "no terminal to ask for the password on; give it with --password-file FILE");
+        }
+        out.text.assign(*typed);
+        WipeSecret(*typed);
     }
-    std::optional<std::string> typed = env.askPassword ? env.askPassword(prompt) : std::nullopt;
-    if (!typed) {
-        return Fail(env, kExitPassword, "no terminal to ask for the password on; give it with --password-file FILE");
+    std::u16string wide = Utf16FromUtf8(out.text);
+    const bool tooLong = wide.size() > kPasswordMaxLength;
+    WipeSecret(wide);
+    if (tooLong) {
+        return Fail(env, kExitPassword,
+                    file.empty() ? CatalogueLine(MSG_PASSWORD_TOO_LONG)
+                                 : TooLongPassword(file == "-" ? "standard input" : file));
     }
-    out.text.assign(*typed);
-    WipeSecret(*typed);
     return kExitOk;
 }
 
@@ -357,7 +408,7 @@ DeviceCommands::DeviceCommands(CLI::App& app) {
 
     firmware_ = app.add_subcommand(
         "firmware", "Upgrade the gateway's firmware from a .bin file, with a progress bar on a terminal (plain "
-                    "lines otherwise). Ctrl+C cancels the upload (error 2630, status 7).");
+                    "lines otherwise). Ctrl+C cancels the upload (status 7).");
     firmware_->add_option("file", file_, "Firmware file (.bin)")->required();
 }
 
@@ -392,12 +443,11 @@ int DeviceCommands::Read(CliEnvironment& env) {
     if (int s = ReadImage(*session, image); s != kExitOk) {
         return s;
     }
-    if (output_ == "-") {
-        env.out << ExportImageText(image);
-        return kExitOk;
-    }
-    if (auto e = IsJsonPath(output_) ? SaveTextFile(output_, ExportImageText(image)) : SaveImageFile(output_, image)) {
+    if (auto e = WriteOutput(output_, FormByName(output_), image, env.out, env.outIsTerminal)) {
         return Fail(env, kExitOutput, *e);
+    }
+    if (output_ == "-") {
+        return kExitOk;  // standard output holds the configuration and nothing else
     }
     env.out << CatalogueLine(MSG_DEVICE_READ_DONE) << '\n';
     return kExitOk;
@@ -613,12 +663,12 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
     }
     ProgressView progress(env.err, env.errIsTerminal);
     UploadResult result;
+    bool cancelled = false;
     {
-        // Ctrl+C cancels the upload as the progress window's Cancel does (error 2630), rather than
-        // leaving the gateway mid-image with the progress bar cut off.
+        // Ctrl+C cancels the upload as the progress window's Cancel does, rather than leaving the
+        // gateway mid-image with the progress bar cut off.
         const InterruptGuard interrupt;
         UploadThread upload(session->Link(), image);
-        bool cancelled = false;
         while (!upload.Finished()) {
             if (!cancelled && interrupt.Interrupted()) {
                 upload.Cancel();
@@ -631,6 +681,10 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
         result = upload.Join();
     }
     progress.End();
+    if (!result.completed && cancelled) {
+        // The cancel's error number (2630) is the window's way to say so; here it is said in words.
+        return Fail(env, kExitDevice, "firmware upload cancelled (Ctrl+C); the firmware was not upgraded");
+    }
     if (!result.completed) {
         return failed(result.number);
     }

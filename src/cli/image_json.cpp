@@ -387,8 +387,9 @@ class Importer {
             return std::string(expected) + ", found " + KindOf(v);
         }
         const std::string& text = v.get_ref<const std::string&>();
-        if (text.size() > 8 || !std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) >= 0; })) {
-            return std::string(expected) + " (at most 8 digits), found " + v.dump();
+        if (text.empty() || text.size() > 8 ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) >= 0; })) {
+            return std::string(expected) + " (1 to 8 digits), found " + v.dump();
         }
         std::uint32_t value = 0;
         for (char c : text) {
@@ -449,6 +450,101 @@ class Importer {
     }
 
     ConfigImage& image_;
+};
+
+// Builds the document from the parser's events, with the checks a DOM parser cannot make: member
+// names unique within an object (the parser alone would keep the last one), and a bounded nesting
+// depth, so that no input, however deep, grows the stack or the memory of the parser or of the
+// code that later walks the document. It stops at the first problem and names where it is.
+class JsonReader {
+  public:
+    explicit JsonReader(Json& root) : dom_(root, false) {}
+
+    const std::optional<JsonError>& Error() const { return error_; }
+
+    bool null() { return Value() && dom_.null(); }
+    bool boolean(bool v) { return Value() && dom_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return Value() && dom_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Value() && dom_.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) { return Value() && dom_.number_float(v, s); }
+    bool string(Json::string_t& v) { return Value() && dom_.string(v); }
+    bool binary(Json::binary_t& v) { return Value() && dom_.binary(v); }
+
+    bool start_object(std::size_t size) { return Open(false) && dom_.start_object(size); }
+    bool start_array(std::size_t size) { return Open(true) && dom_.start_array(size); }
+    bool end_object() { return Close() && dom_.end_object(); }
+    bool end_array() { return Close() && dom_.end_array(); }
+
+    bool key(Json::string_t& name) {
+        Level& level = levels_.back();
+        if (!level.names.insert(name).second) {
+            level.key = name;
+            error_ = JsonError{Path(), "the member \"" + name + "\" appears twice in one object"};
+            return false;
+        }
+        level.key = name;
+        return dom_.key(name);
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        // A syntax error, or a number too large for any type ("1e999999").
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without the tag.
+        if (const auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos) {
+            what.erase(0, close + 2);
+        }
+        error_ = JsonError{"", "not valid JSON: " + what};
+        return false;
+    }
+
+  private:
+    // Deeper than any configuration (an object in a list in an object in a list in the document)
+    // with room to spare; anything deeper is refused before it is built.
+    static constexpr std::size_t kMaxDepth = 8;
+
+    struct Level {
+        bool array = false;
+        std::size_t next = 0;  // a list: the index of the next element
+        std::string key;       // an object: the member being read
+        std::set<std::string, std::less<>> names;
+    };
+
+    // A value begins: in a list it takes the next index.
+    bool Value() {
+        if (!levels_.empty() && levels_.back().array) {
+            ++levels_.back().next;
+        }
+        return true;
+    }
+
+    bool Open(bool array) {
+        Value();
+        if (levels_.size() >= kMaxDepth) {
+            error_ = JsonError{Path(), "nested more than " + std::to_string(kMaxDepth) +
+                                           " levels deep; a configuration is far shallower"};
+            return false;
+        }
+        levels_.push_back(Level{array, 0, {}, {}});
+        return true;
+    }
+
+    bool Close() {
+        levels_.pop_back();
+        return true;
+    }
+
+    // Where the parser is, as jq names it: ".zones[0].memberMask[0]".
+    std::string Path() const {
+        std::string path;
+        for (const Level& level : levels_) {
+            path += level.array ? "[" + std::to_string(level.next - 1) + "]" : Member(level.key);
+        }
+        return path;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::vector<Level> levels_;
+    std::optional<JsonError> error_;
 };
 
 }  // namespace
@@ -530,7 +626,12 @@ Json ExportImage(const ConfigImage& image) {
             ++i;
             continue;
         }
-        std::size_t end = std::min(i + kUnmappedRunBytes, kImageSize);
+        // A run stops before a byte of a number or time field: those bytes are the field's, and
+        // the import refuses a run that covers one (zero there only because the field was cleared).
+        std::size_t end = i;
+        while (end < std::min(i + kUnmappedRunBytes, kImageSize) && !NumberFieldBytes()[end]) {
+            ++end;
+        }
         while (bytes[end - 1] == 0) {
             --end;
         }
@@ -561,36 +662,11 @@ std::optional<JsonError> ImportImage(const Json& document, ConfigImage& image) {
 }
 
 std::optional<JsonError> ImportImageText(std::string_view text, ConfigImage& image) {
-    // Member names must be unique within an object; the parser alone would keep the last one.
-    std::vector<std::set<std::string>> open;
-    std::optional<std::string> duplicate;
-    const Json::parser_callback_t watch = [&](int, nlohmann::detail::parse_event_t event, Json& parsed) {
-        using E = nlohmann::detail::parse_event_t;
-        if (event == E::object_start) {
-            open.emplace_back();
-        } else if (event == E::object_end && !open.empty()) {
-            open.pop_back();
-        } else if (event == E::key && !open.empty() && !duplicate &&
-                   !open.back().insert(parsed.get<std::string>()).second) {
-            duplicate = parsed.get<std::string>();
-        }
-        return true;
-    };
     Json document;
-    try {
-        document = Json::parse(text.begin(), text.end(), watch);
-    } catch (const Json::exception& e) {
-        // A syntax error, or a number too large for any type ("1e999999" throws out_of_range rather
-        // than parse_error).
-        std::string what = e.what();
-        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without the tag.
-        if (const auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos) {
-            what.erase(0, close + 2);
-        }
-        return JsonError{"", "not valid JSON: " + what};
-    }
-    if (duplicate) {
-        return JsonError{"", "the member \"" + *duplicate + "\" appears twice in one object"};
+    JsonReader reader(document);
+    Json::sax_parse(text.begin(), text.end(), &reader);
+    if (reader.Error()) {
+        return reader.Error();
     }
     return ImportImage(document, image);
 }

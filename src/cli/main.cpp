@@ -13,16 +13,20 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
 #include "platform/win32/setupapi_hid_enumerator.h"
 #include "platform/win32/windows_language_provider.h"
 #else
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/hidapi/hidapi_enumerator.h"
 #endif
@@ -30,6 +34,21 @@
 namespace {
 
 #ifdef _WIN32
+
+// The console input and its mode to put back should Ctrl+C or a closed console end the program
+// while echo is off; the handler runs on a thread of its own.
+HANDLE echoConsole = INVALID_HANDLE_VALUE;
+DWORD echoMode = 0;
+
+BOOL WINAPI RestoreEchoOnExit(DWORD /*event*/) {
+    if (echoConsole != INVALID_HANDLE_VALUE) {
+        SetConsoleMode(echoConsole, echoMode);
+    }
+    return FALSE;  // the next handler (in the end the default one) ends the program as usual
+}
+
+// A typed line is kept no longer than this (the command refuses more than 20 characters anyway).
+constexpr std::size_t kTypedLimit = 256;
 
 std::optional<std::string> AskPassword(const std::string& prompt) {
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -43,17 +62,22 @@ std::optional<std::string> AskPassword(const std::string& prompt) {
         return std::nullopt;
     }
     std::cerr << prompt << std::flush;
+    echoMode = mode;
+    echoConsole = in;
+    SetConsoleCtrlHandler(RestoreEchoOnExit, TRUE);
     SetConsoleMode(in, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
     std::wstring typed;
-    typed.reserve(256);
+    typed.reserve(kTypedLimit + 1);
     wchar_t c = 0;
     DWORD got = 0;
     while (ReadConsoleW(in, &c, 1, &got, nullptr) && got == 1 && c != L'\n') {
-        if (c != L'\r') {
+        if (c != L'\r' && typed.size() <= kTypedLimit) {
             typed.push_back(c);
         }
     }
     SetConsoleMode(in, mode);
+    SetConsoleCtrlHandler(RestoreEchoOnExit, FALSE);
+    echoConsole = INVALID_HANDLE_VALUE;
     CloseHandle(in);
     std::cerr << '\n';
     std::string utf8;
@@ -68,6 +92,10 @@ std::optional<std::string> AskPassword(const std::string& prompt) {
 
 bool ErrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+bool OutIsTerminal() {
+    return _isatty(_fileno(stdout)) != 0;
 }
 
 std::string Utf8FromWide(const wchar_t* text) {
@@ -96,6 +124,68 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 
 #else
 
+// The terminal settings to put back should a signal end the program while echo is off: the signal
+// handler can reach nothing else. The settings are written before the descriptor is published.
+termios echoSettings{};
+volatile std::sig_atomic_t echoTerminal = -1;
+
+extern "C" void RestoreEchoAndDie(int signal) {
+    if (echoTerminal >= 0) {
+        tcsetattr(echoTerminal, TCSANOW, &echoSettings);
+    }
+    // The default action, once the handler returns and the signal is no longer blocked: the program
+    // ends by the signal, as a shell expects of Ctrl+C.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signal, &byDefault, nullptr);
+    raise(signal);
+}
+
+// Echo off on the terminal `fd` while it lives; the earlier settings come back when it ends, and
+// also when Ctrl+C, a hang-up or a kill ends the program before that.
+class EchoOff {
+  public:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+    EchoOff(int fd, const termios& saved) {
+        echoSettings = saved;
+        echoTerminal = fd;
+        struct sigaction restore {};
+        restore.sa_handler = RestoreEchoAndDie;
+        sigemptyset(&restore.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaddset(&restore.sa_mask, kSignals[i]);  // one restore at a time
+        }
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN) {  // a signal ignored from the start stays ignored
+                sigaction(kSignals[i], &restore, nullptr);
+            }
+        }
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    ~EchoOff() {
+        tcsetattr(echoTerminal, TCSAFLUSH, &echoSettings);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+        echoTerminal = -1;
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+  private:
+    struct sigaction previous_[std::size(kSignals)] {};
+};
+
+// A typed line is kept no longer than this; the command refuses a password of more than 20
+// characters anyway, and holding all of an endless line would only grow the memory.
+constexpr std::size_t kTypedLimit = 256;
+
 // Reads one line from the controlling terminal with echo switched off.
 std::optional<std::string> AskPassword(const std::string& prompt) {
     std::FILE* tty = std::fopen("/dev/tty", "r+");
@@ -108,24 +198,28 @@ std::optional<std::string> AskPassword(const std::string& prompt) {
         std::fclose(tty);
         return std::nullopt;
     }
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ECHONL;
     std::fputs(prompt.c_str(), tty);
     std::fflush(tty);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
     std::string typed;
-    typed.reserve(256);
-    for (int c; (c = std::fgetc(tty)) != EOF && c != '\n';) {
-        typed.push_back(static_cast<char>(c));
+    typed.reserve(kTypedLimit + 1);
+    {
+        const EchoOff quiet(fd, saved);
+        for (int c; (c = std::fgetc(tty)) != EOF && c != '\n';) {
+            if (typed.size() <= kTypedLimit) {
+                typed.push_back(static_cast<char>(c));
+            }
+        }
     }
-    tcsetattr(fd, TCSAFLUSH, &saved);
     std::fclose(tty);
     return typed;
 }
 
 bool ErrIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
+}
+
+bool OutIsTerminal() {
+    return isatty(STDOUT_FILENO) != 0;
 }
 
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -141,6 +235,8 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     // The messages are UTF-8 (Russian, Czech, ...); the console shows them as such.
     SetConsoleOutputCP(CP_UTF8);
+    // "import -o -" writes a binary image to standard output: no line end may be changed on the way.
+    _setmode(_fileno(stdout), _O_BINARY);
     static const WindowsLanguageProvider windowsLanguage;
     InstallSystemLanguageProvider(&windowsLanguage);
 #endif
@@ -154,6 +250,7 @@ int main(int argc, char** argv) {
 #endif
     env.askPassword = AskPassword;
     env.errIsTerminal = ErrIsTerminal();
+    env.outIsTerminal = OutIsTerminal();
     const int status = cli::RunCli(args, env);
     std::cout.flush();
     if (!std::cout) {

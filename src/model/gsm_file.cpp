@@ -1,54 +1,35 @@
 #include "model/gsm_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <cstdio>
-#include <string>
-#include <system_error>
+
+#include "model/read_file.h"
 
 namespace korvan {
 
 namespace fs = std::filesystem;
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-FilePtr OpenFile(const fs::path& path, const char* mode) {
-#ifdef _WIN32
-    const std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
-    return FilePtr(_wfopen(path.c_str(), wmode.c_str()));
-#else
-    return FilePtr(std::fopen(path.c_str(), mode));
-#endif
-}
-}  // namespace
-
 FileResult LoadGsmFile(const fs::path& path, ConfigImage& image) {
-    FilePtr file = OpenFile(path, "rb");
-    if (!file) {
-        return FileResult::CannotOpen;
+    // One byte more than an image tells a larger file without reading all of it.
+    const FileBytes file = ReadRegularFile(path, kImageSize);
+    switch (file.status) {
+        case ReadFileStatus::kOk:
+            break;
+        case ReadFileStatus::kNotRegular:
+            return FileResult::NotRegular;
+        case ReadFileStatus::kMissing:
+        case ReadFileStatus::kCannotOpen:
+            return FileResult::CannotOpen;
+        case ReadFileStatus::kReadFailed:
+            return FileResult::ShortRead;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        return FileResult::CannotOpen;
-    }
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
-        return FileResult::CannotOpen;
-    }
-    if (size != kImageSize && size != kLegacyImageSize) {
+    if (file.truncated || (file.bytes.size() != kImageSize && file.bytes.size() != kLegacyImageSize)) {
         return FileResult::BadSize;
     }
-    // Read into a staging buffer so that a short read leaves the image untouched.
+    // Read into a staging buffer so that a failed read leaves the image untouched.
     std::array<std::uint8_t, kImageSize> staging{};
-    const std::size_t wanted = static_cast<std::size_t>(size);
-    if (std::fread(staging.data(), 1, wanted, file.get()) != wanted) {
-        return FileResult::ShortRead;
-    }
+    std::copy(file.bytes.begin(), file.bytes.end(), staging.begin());
     image.Replace(staging);
     return FileResult::Ok;
 }

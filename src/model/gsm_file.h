@@ -10,6 +10,7 @@ namespace korvan {
 enum class FileResult {
     Ok,
     CannotOpen,   // missing or unreadable file, or a target that cannot be created
+    NotRegular,   // a folder, a named pipe or a device: refused without waiting on it
     BadSize,      // neither 12,288 nor the legacy 8,192 bytes
     ShortRead,    // fewer bytes arrived than the file's size promised
     WriteFailed,  // a write, flush or the final rename failed; any earlier file is untouched

@@ -1,9 +1,10 @@
 #include "ops/firmware.h"
 
 #include <algorithm>
-#include <fstream>
 #include <new>
 #include <system_error>
+
+#include "model/read_file.h"
 
 namespace korvan {
 
@@ -82,36 +83,23 @@ FirmwareFileOutcome BuildFirmwareImage(std::span<const std::uint8_t> file, Firmw
 }
 
 FirmwareFileOutcome ReadFirmwareFile(const std::filesystem::path& path, FirmwareImage& image) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return FirmwareFileOutcome::kCannotOpen;  // missing, a folder, a device
+    // One byte more than the largest file tells a file that is too large, without reading it all;
+    // a folder, a named pipe or a device is refused without waiting on it.
+    const FileBytes file = ReadRegularFile(path, kFirmwareFileHeaderSize + kFirmwareMaxImageSize);
+    switch (file.status) {
+        case ReadFileStatus::kOk:
+            break;
+        case ReadFileStatus::kReadFailed:
+            return FirmwareFileOutcome::kReadFailed;
+        case ReadFileStatus::kMissing:
+        case ReadFileStatus::kNotRegular:
+        case ReadFileStatus::kCannotOpen:
+            return FirmwareFileOutcome::kCannotOpen;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return FirmwareFileOutcome::kCannotOpen;
-    }
-    std::array<std::uint8_t, kFirmwareFileHeaderSize> header{};
-    file.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
-    if (static_cast<std::size_t>(file.gcount()) < header.size()) {
-        return file.bad() ? FirmwareFileOutcome::kReadFailed : FirmwareFileOutcome::kTooShort;
-    }
-    // One byte more than the largest image tells a file that is too large, without reading it all.
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(kFirmwareMaxImageSize + 1);
-    } catch (const std::bad_alloc&) {
-        return FirmwareFileOutcome::kOutOfMemory;
-    }
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    const std::size_t got = static_cast<std::size_t>(file.gcount());
-    if (file.bad() || (!file.eof() && got < bytes.size())) {
-        return FirmwareFileOutcome::kReadFailed;
-    }
-    if (got > kFirmwareMaxImageSize) {
+    if (file.truncated) {
         return FirmwareFileOutcome::kTooLarge;
     }
-    bytes.resize(got);
-    return Finish(header, std::move(bytes), image);
+    return BuildFirmwareImage(file.bytes, image);
 }
 
 void PutFirmwareStart(TxReport& report, const FirmwareImage& image) {

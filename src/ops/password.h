@@ -14,7 +14,8 @@
 
 namespace korvan {
 
-// At most this many characters of a typed password are used; longer input is cut.
+// A gateway's password has at most this many characters. The window and the command line refuse a
+// longer one: cut to its beginning, it could open a gateway whose password is only that beginning.
 inline constexpr std::size_t kPasswordMaxLength = 20;
 
 // The 21-byte 8-bit form of a password: the low byte of each UTF-16 character of its first 20

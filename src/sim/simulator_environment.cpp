@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/read_file.h"
+
 namespace korvan {
 
 namespace {
@@ -141,19 +143,20 @@ std::optional<std::string> ParseFault(std::string_view text, SimFault& fault) {
 }
 
 std::optional<std::string> LoadImage(const std::string& path, GatewayImage& image) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return "cannot open image file \"" + path + "\"";
+    // One byte more than an image holds, so a larger file is refused without reading all of it; a
+    // folder, a named pipe or a device is refused without waiting on it.
+    const FileBytes file = ReadRegularFile(path, kGatewayImageSize);
+    if (file.status == ReadFileStatus::kNotRegular) {
+        return "image file \"" + path + "\" is not a regular file";
     }
-    // Reads one byte more than an image holds, so a larger file (or a device such as /dev/zero) is
-    // refused without reading all of it.
-    std::vector<char> bytes(kGatewayImageSize + 1);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.bad()) {
+    if (file.status == ReadFileStatus::kReadFailed) {
         return "cannot read image file \"" + path + "\"";
     }
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    if (bytes.size() > kGatewayImageSize) {
+    if (file.status != ReadFileStatus::kOk) {
+        return "cannot open image file \"" + path + "\"";
+    }
+    const std::vector<std::uint8_t>& bytes = file.bytes;
+    if (file.truncated) {
         return "image file \"" + path + "\" has more than " + std::to_string(kGatewayImageSize) +
                " bytes; expected " + std::to_string(kGatewayImageSize) + " or " +
                std::to_string(kShortImageSize);

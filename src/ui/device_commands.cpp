@@ -105,7 +105,7 @@ bool DeviceController::PasswordGate() {
     if (Link().SessionAuthorized()) {
         return true;
     }
-    PasswordEntryDialog dialog(Link());
+    PasswordEntryDialog dialog(*this);
     window_.Services().RunModalDialog(window_.Host(), PasswordEntryTemplate(), dialog);
     return Link().SessionAuthorized();
 }

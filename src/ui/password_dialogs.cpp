@@ -12,17 +12,12 @@ namespace korvan {
 
 namespace {
 
-// The text of a password edit, at most 20 characters. The edit is emptied at once, so the
-// password lives only in the copy the caller wipes.
-std::u16string TakePassword(DialogHost& host, int editId) {
-    std::u16string text = host.ItemText(editId);
-    if (text.size() > kPasswordMaxLength) {
-        std::u16string cut = text.substr(0, kPasswordMaxLength);
-        WipeSecret(text);
-        text = std::move(cut);
-    }
-    host.SetItemText(editId, u"");
-    return text;
+// The edits take more than a password may hold, so that a longer text (typed, or pasted, which a
+// limit of 20 would cut silently) stays whole and is refused on OK rather than cut to its beginning.
+constexpr int kPasswordEditLimit = 256;
+
+bool TooLong(const std::u16string& text) {
+    return text.size() > kPasswordMaxLength;
 }
 
 }  // namespace
@@ -34,22 +29,29 @@ bool PasswordEntryDialog::OnInit(DialogHost& host) {
     host.SetTitle(CatalogueText(TITLE_PASSWORD_ENTRY));
     host.SetItemText(kIdOk, CatalogueText(BTN_PASSWORD_OK));
     host.SetItemText(kIdCancel, CatalogueText(BTN_PASSWORD_CANCEL));
-    host.SetTextLimit(kPasswordEditId, static_cast<int>(kPasswordMaxLength));
+    host.SetTextLimit(kPasswordEditId, kPasswordEditLimit);
     host.SetFocus(kPasswordEditId);
     return false;
 }
 
 bool PasswordEntryDialog::OnCommand(int controlId, int /*notifyCode*/) {
     if (controlId == kIdOk) {
-        link_.SetSessionAuthorized(true);
-        std::u16string password = TakePassword(*host_, kPasswordEditId);
-        SetPasswordField(link_, password);
+        // The edit is emptied at once, so the password lives only in the copy wiped here.
+        std::u16string password = host_->ItemText(kPasswordEditId);
+        if (TooLong(password)) {
+            WipeSecret(password);
+            devices_.ShowMessage(host_, MSG_PASSWORD_TOO_LONG, MessageIcon::Error);
+            return true;
+        }
+        host_->SetItemText(kPasswordEditId, u"");
+        devices_.Link().SetSessionAuthorized(true);
+        SetPasswordField(devices_.Link(), password);
         WipeSecret(password);
         host_->EndDialog(kIdOk);
         return true;
     }
     if (controlId == kIdCancel) {
-        link_.SetSessionAuthorized(false);
+        devices_.Link().SetSessionAuthorized(false);
         host_->SetItemText(kPasswordEditId, u"");
         host_->EndDialog(kIdCancel);
         return true;
@@ -75,7 +77,7 @@ bool PasswordChangeDialog::OnInit(DialogHost& host) {
     host.SetItemText(kNewPasswordLabelId, CatalogueText(LBL_NEW_PASSWORD));
     host.SetItemText(kConfirmPasswordLabelId, CatalogueText(LBL_CONFIRM_PASSWORD));
     for (int edit : {kOldPasswordEditId, kNewPasswordEditId, kConfirmPasswordEditId}) {
-        host.SetTextLimit(edit, static_cast<int>(kPasswordMaxLength));
+        host.SetTextLimit(edit, kPasswordEditLimit);
     }
     return true;
 }
@@ -101,21 +103,19 @@ bool PasswordChangeDialog::OnClose() {
 
 void PasswordChangeDialog::Change() {
     // The edits keep what was typed while the dialog stays open after a refused entry.
-    auto read = [this](int id) {
-        std::u16string text = host_->ItemText(id);
-        if (text.size() > kPasswordMaxLength) {
-            text.resize(kPasswordMaxLength);
-        }
-        return text;
-    };
-    std::u16string oldPassword = read(kOldPasswordEditId);
-    std::u16string confirmation = read(kConfirmPasswordEditId);
-    std::u16string newPassword = read(kNewPasswordEditId);
+    std::u16string oldPassword = host_->ItemText(kOldPasswordEditId);
+    std::u16string confirmation = host_->ItemText(kConfirmPasswordEditId);
+    std::u16string newPassword = host_->ItemText(kNewPasswordEditId);
     auto wipe = [&] {
         WipeSecret(oldPassword);
         WipeSecret(confirmation);
         WipeSecret(newPassword);
     };
+    if (TooLong(oldPassword) || TooLong(newPassword) || TooLong(confirmation)) {
+        wipe();
+        devices_.ShowMessage(host_, MSG_PASSWORD_TOO_LONG, MessageIcon::Error);
+        return;
+    }
 
     switch (CheckNewPassword(newPassword, confirmation)) {
         case NewPasswordCheck::kEmpty:

@@ -91,6 +91,7 @@ class CliTest : public ::testing::Test {
         std::istringstream in(input);
         std::ostringstream outStream, errStream;
         CliEnvironment env(in, outStream, errStream);
+        env.outIsTerminal = outIsTerminal;
         Prepare(env);
         const int status = RunCli(args, env);
         out = outStream.str();
@@ -104,6 +105,7 @@ class CliTest : public ::testing::Test {
     fs::path dir;
     std::string out;
     std::string err;
+    bool outIsTerminal = false;  // standard output as a terminal
 };
 
 }  // namespace korvan::cli::test

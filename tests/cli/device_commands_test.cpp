@@ -18,6 +18,7 @@
 #include "cli_test_support.h"
 #include "model/defaults.h"
 #include "model/records.h"
+#include "named_pipe.h"
 
 namespace korvan::cli {
 namespace {
@@ -119,6 +120,64 @@ TEST_F(DeviceCommandsTest, ReadFailuresLeaveNoFile) {
         EXPECT_EQ(err.substr(0, c.err.size()), c.err) << c.name;
         EXPECT_FALSE(fs::exists(dir / "x.gsm")) << c.name;
     }
+}
+
+// The password file is read no further than its first line, and only from a regular file: a folder
+// is no empty password, /dev/zero no endless one, and a named pipe without a writer is not waited on.
+// A password longer than the gateway's 20 characters is refused, never cut: cut, "...TU" would open
+// the gateway whose password is "...T".
+TEST_F(DeviceCommandsTest, APasswordFileThatIsNoPasswordIsRefused) {
+    const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
+    const std::string sim = "--simulator=password=" + twenty;
+    korvan::test::NamedPipe pipe(dir / "pipe.txt");
+    ASSERT_TRUE(pipe.Made());
+    test::WriteText(dir / "long.txt", twenty + "U\n");
+    test::WriteText(dir / "unended.txt", std::string(100000, 'x'));
+    const std::string tooLong = "The password is too long: a password has at most 20 characters";
+    const std::string notRegular = ": cannot be read (not a regular file (a folder, a named pipe or a device))\n";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string input;  // standard input
+        std::vector<std::string> typedAnswers;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"folder", dir.string(), {}, {}, kExitInput, "korvan-cli: " + dir.string() + notRegular},
+        {"endless device", "/dev/zero", {}, {}, kExitInput, "korvan-cli: /dev/zero" + notRegular},
+        {"named pipe", pipe.String(), {}, {}, kExitInput, "korvan-cli: " + pipe.String() + notRegular},
+        {"missing file", Path("none.txt"), {}, {}, kExitInput,
+         "korvan-cli: " + Path("none.txt") + ": cannot be read (no such file)\n"},
+        {"21 characters", Path("long.txt"), {}, {}, kExitPassword, "korvan-cli: " + Path("long.txt") + ": " + tooLong + "\n"},
+        {"a line without end", Path("unended.txt"), {}, {}, kExitPassword,
+         "korvan-cli: " + Path("unended.txt") + ": " + tooLong + "\n"},
+        {"21 characters on standard input", "-", twenty + "U\n", {}, kExitPassword,
+         "korvan-cli: standard input: " + tooLong + "\n"},
+        {"zeros on standard input", "-", std::string(1 << 20, '\0'), {}, kExitPassword,
+         "korvan-cli: standard input: " + tooLong + "\n"},
+        {"21 characters typed", {}, {}, {twenty + "U"}, kExitPassword, "korvan-cli: " + tooLong + "\n"},
+        {"many more typed", {}, {}, {std::string(257, 'A')}, kExitPassword, "korvan-cli: " + tooLong + "\n"},
+    };
+    for (const auto& c : cases) {
+        typed.assign(c.typedAnswers.begin(), c.typedAnswers.end());
+        std::vector<std::string> args{"--lang", "en", sim, "read", "-o", Path("x.gsm")};
+        if (!c.file.empty()) {
+            args.insert(args.end(), {"--password-file", c.file});
+        }
+        EXPECT_EQ(Run(args, c.input), c.status) << c.name << ": " << err;
+        EXPECT_EQ(err, c.err) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "x.gsm")) << c.name;
+        EXPECT_EQ(gateway->RequestsReceived(), 0u) << c.name;
+    }
+    EXPECT_FALSE(pipe.Rescued());
+
+    // Twenty characters are a password, from a file with or without its line end, typed or on
+    // standard input.
+    test::WriteText(dir / "twenty.txt", twenty);
+    ASSERT_EQ(Run({sim, "read", "-o", Path("x.gsm"), "--password-file", Path("twenty.txt")}), kExitOk) << err;
+    ASSERT_EQ(Run({sim, "read", "-o", Path("y.gsm"), "--password-file", "-"}, twenty + "\r\nmore\n"), kExitOk) << err;
+    typed = {twenty};
+    ASSERT_EQ(Run({sim, "read", "-o", Path("z.gsm")}), kExitOk) << err;
 }
 
 TEST_F(DeviceCommandsTest, WriteSendsTheFileAndVerifiesIt) {
@@ -363,7 +422,9 @@ TEST_F(DeviceCommandsTest, CtrlCDuringTheFirmwareUploadCancelsItAsTheWindowDoes)
 
     EXPECT_EQ(status, kExitDevice);
     ASSERT_NE(err.find("korvan-cli: "), std::string::npos) << err;
-    EXPECT_EQ(err.substr(err.find("korvan-cli: ")), "korvan-cli: Firmware upgrade failed (error 2630)\n");
+    // Said as a cancel, not as the failure (error 2630) the window's progress dialog reports.
+    EXPECT_EQ(err.substr(err.find("korvan-cli: ")),
+              "korvan-cli: firmware upload cancelled (Ctrl+C); the firmware was not upgraded\n");
     EXPECT_TRUE(gateway->Firmware().empty());  // the gateway never took the whole image
     EXPECT_FALSE(InterruptGuard::Armed());
     EXPECT_EQ(earlierHandlerCalls.load(), 0);

@@ -10,6 +10,7 @@
 #include "cli_test_support.h"
 #include "model/defaults.h"
 #include "model/records.h"
+#include "named_pipe.h"
 
 namespace korvan::cli {
 namespace {
@@ -154,7 +155,10 @@ TEST_F(FileCommands, BadInputsGiveOneLineAndTheirStatus) {
         std::string errStart;
     } cases[] = {
         {{}, kExitUsage, "korvan-cli: A subcommand is required"},
-        {{"frobnicate"}, kExitUsage, "korvan-cli: "},
+        {{"frobnicate"}, kExitUsage, "korvan-cli: unknown command 'frobnicate' (commands: validate, show,"},
+        {{"--lang", "cs", "frobnicate", good}, kExitUsage, "korvan-cli: unknown command 'frobnicate'"},
+        {{"--lang=cs", "--simulator", "frob"}, kExitUsage, "korvan-cli: unknown command 'frob'"},
+        {{"--lang", "cs"}, kExitUsage, "korvan-cli: A subcommand is required"},
         {{"validate"}, kExitUsage, "korvan-cli: file is required"},
         {{"validate", good, "--lang", "xx"}, kExitUsage, "korvan-cli: --lang"},
         {{"show", good, "nosuchsection"}, kExitUsage, "korvan-cli: no section \"nosuchsection\""},
@@ -169,6 +173,87 @@ TEST_F(FileCommands, BadInputsGiveOneLineAndTheirStatus) {
         EXPECT_EQ(err.rfind(c.errStart, 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+}
+
+// A named pipe without a writer would hold every command for good; a folder or a device is no
+// configuration either. Each is refused at once, whatever the name's extension.
+TEST_F(FileCommands, AnythingButARegularFileIsRefusedWithoutWaiting) {
+    const std::string good = SaveImage("a.gsm", Defaults());
+    korvan::test::NamedPipe gsmPipe(dir / "pipe.gsm");
+    korvan::test::NamedPipe jsonPipe(dir / "pipe.json");
+    ASSERT_TRUE(gsmPipe.Made() && jsonPipe.Made());
+    for (const std::string& file : {gsmPipe.String(), jsonPipe.String(), dir.string(), std::string("/dev/zero")}) {
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"validate", file}, {"show", file}, {"export", file}, {"diff", good, file}, {"diff", file, good}}) {
+            EXPECT_EQ(Run(args), kExitInput) << args[0] << " " << file << ": " << err;
+            EXPECT_EQ(err, "korvan-cli: " + file + ": not a regular file (a folder, a named pipe or a device)\n");
+        }
+    }
+    EXPECT_EQ(Run({"import", jsonPipe.String(), "-o", Path("b.gsm")}), kExitInput);
+    EXPECT_FALSE(fs::exists(dir / "b.gsm"));
+    EXPECT_FALSE(gsmPipe.Rescued());
+    EXPECT_FALSE(jsonPipe.Rescued());
+}
+
+// "-" is standard output for every command that writes a configuration: the JSON form for export
+// and new, the .gsm image for import (refused on a terminal, where binary bytes would only garble it).
+TEST_F(FileCommands, DashIsStandardOutputForEveryCommand) {
+    const std::string json = Path("a.json");
+    test::WriteText(json, ExportImageText(Defaults()));
+    const std::string defaultsJson = ExportImageText(Defaults());
+    const auto image = BytesOf(Defaults());
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"new", "-o", "-"}, defaultsJson},
+        {{"export", json, "-o", "-"}, defaultsJson},
+        {{"export", json}, defaultsJson},
+        {{"import", json, "-o", "-"}, std::string(image.begin(), image.end())},
+    };
+    // Run in the scratch folder, where a file named "-" would land.
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), kExitOk) << c.args[0] << ": " << err;
+        EXPECT_TRUE(out == c.out) << c.args[0];
+        EXPECT_EQ(err, "");
+    }
+    fs::current_path(previous);
+    EXPECT_FALSE(fs::exists(dir / "-"));
+
+    outIsTerminal = true;
+    EXPECT_EQ(Run({"import", json, "-o", "-"}), kExitOutput);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err.rfind("korvan-cli: standard output is a terminal, and a .gsm image is binary", 0), 0u) << err;
+    ASSERT_EQ(Run({"export", json, "-o", "-"}), kExitOk);  // text may go to a terminal
+    EXPECT_EQ(out, defaultsJson);
+}
+
+// An output whose name says the other form would look like a backup and not be one.
+TEST_F(FileCommands, AnOutputNameThatContradictsTheFormIsRefused) {
+    const std::string json = Path("a.json");
+    const std::string gsm = SaveImage("a.gsm", Defaults());
+    test::WriteText(json, ExportImageText(Defaults()));
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+        std::string says;
+    } cases[] = {
+        {{"import", json, "-o", Path("out.json")}, "out.json", "this command writes a .gsm configuration image"},
+        {{"import", json, "-o", Path("out.JSON")}, "out.JSON", "this command writes a .gsm configuration image"},
+        {{"export", gsm, "-o", Path("out.gsm")}, "out.gsm", "this command writes the JSON form"},
+        {{"export", gsm, "-o", Path("out.Gsm")}, "out.Gsm", "this command writes the JSON form"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), kExitUsage) << c.output;
+        EXPECT_EQ(err.rfind("korvan-cli: " + Path(c.output) + ": " + c.says, 0), 0u) << err;
+        EXPECT_FALSE(fs::exists(dir / c.output)) << c.output;
+    }
+    // Names that say nothing of the form are taken.
+    ASSERT_EQ(Run({"import", json, "-o", Path("site.bak")}), kExitOk) << err;
+    EXPECT_EQ(ReadBytes(dir / "site.bak"), BytesOf(Defaults()));
+    ASSERT_EQ(Run({"export", gsm, "-o", Path("site.txt")}), kExitOk) << err;
 }
 
 TEST_F(FileCommands, HelpGoesToStandardOutputWithStatusZero) {

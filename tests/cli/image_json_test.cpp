@@ -70,6 +70,50 @@ TEST(ImageJson, ExportThenImportGivesBackEveryByte) {
     }
 }
 
+// Random bytes put unmapped bytes (after a text's terminator, in reserved places) on both sides of
+// number fields everywhere; a document that spans one of those fields with a run is refused.
+TEST(ImageJson, EveryArbitraryImageComesBackByteForByte) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        const ConfigImage original = ArbitraryImage(seed);
+        ConfigImage back;
+        const auto error = ImportImageText(ExportImageText(original), back);
+        ASSERT_FALSE(error) << "seed " << seed << ": " << error->Text();
+        EXPECT_EQ(test::BytesOf(back), test::BytesOf(original)) << "seed " << seed;
+    }
+}
+
+TEST(ImageJson, ImportRefusesAnyDepthOfNestingAndSaysWhere) {
+    constexpr std::size_t kDeep = 100000;
+    const std::string open(kDeep, '['), close(kDeep, ']');
+    std::string deepMember = ExportImageText(DefaultImage());
+    const std::size_t at = deepMember.find("\"memberMask\": ");  // the first one is zones[0]'s
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t value = at + std::string("\"memberMask\": ").size();
+    deepMember.replace(value, deepMember.find(',', value) - value, open + "1" + close);
+    std::string deepObjects;
+    for (std::size_t i = 0; i < kDeep; ++i) {
+        deepObjects += "{\"a\":";
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        std::string path;  // the start of the path the error names
+    } cases[] = {
+        {"a member nested deep", deepMember, ".zones[0].memberMask[0]"},
+        {"lists never closed", open, "[0][0]"},
+        {"objects never closed", deepObjects, ".a.a.a"},
+    };
+    for (const auto& c : cases) {
+        ConfigImage image = FullImage();
+        const ConfigImage before = image;
+        const auto error = ImportImageText(c.text, image);
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_TRUE(error->path.starts_with(c.path)) << c.name << ": " << error->Text();
+        EXPECT_NE(error->message.find("nested more than 8 levels"), std::string::npos) << c.name << ": " << error->Text();
+        EXPECT_EQ(image, before) << c.name;
+    }
+}
+
 TEST(ImageJson, FieldsCoverEveryByteExceptTheReservedOnes) {
     // Every text unterminated and every number non-zero: only bytes of no field stay unmapped.
     ConfigImage image;
@@ -150,6 +194,8 @@ const ErrorCase kErrors[] = {
      ".relayOutputs[0].name", "U+0416"},
     {"RF address not hexadecimal", [](Json& d) { d["rfOutputs"][2]["rfAddress"] = "12G4"; },
      ".rfOutputs[2].rfAddress", "hexadecimal"},
+    {"RF address without digits", [](Json& d) { d["rfInputs"][4]["rfAddress"] = ""; }, ".rfInputs[4].rfAddress",
+     "1 to 8 digits"},
     {"RF address as a number", [](Json& d) { d["rfOutputs"][2]["rfAddress"] = 1234; },
      ".rfOutputs[2].rfAddress", "found a number"},
     {"missing format version", [](Json& d) { d.erase("formatVersion"); }, ".formatVersion", "missing"},

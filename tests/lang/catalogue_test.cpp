@@ -92,7 +92,7 @@ TEST(EnglishTexts, TextsThatMustBeExact) {
 
 TEST(EnglishTexts, TableHoldsEveryEntryOnceInAscendingOrder) {
     const auto texts = EnglishTexts();
-    EXPECT_EQ(texts.size(), 268u);  // the catalogue entries, the access-denied hint, two firmware file reasons
+    EXPECT_EQ(texts.size(), 269u);  // the catalogue entries, the access-denied hint, two firmware file reasons, a too-long password
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_GT(texts[i].id, 0);
         EXPECT_LT(texts[i].id, kCatalogueSlots);

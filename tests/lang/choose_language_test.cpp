@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "named_pipe.h"
 #include "ui/lang/catalogue.h"
 
 namespace korvan {
@@ -197,6 +198,17 @@ TEST_F(TempDir, MissingOrUnreadableSettingFileFallsBackToTheSystem) {
     catalogue.Choose(FixedSystemLanguage(0x0407), SettingFileAtPath(dir_ / "korvan.ini"));
     EXPECT_EQ(catalogue.CurrentLanguage(), Language::English);
     EXPECT_EQ(catalogue.CurrentLangId(), 0x0407);
+}
+
+// A named pipe under the setting file's name would hold the window's start-up for good.
+TEST_F(TempDir, NamedPipeAsSettingFileIsNotWaitedOn) {
+    test::NamedPipe pipe(dir_ / "korvan.ini");
+    ASSERT_TRUE(pipe.Made());
+    EXPECT_FALSE(SettingFileAtPath(pipe.Path()).ReadStart(kSettingFileReadLimit).has_value());
+    LanguageCatalogue catalogue;
+    catalogue.Choose(FixedSystemLanguage(0x0405), SettingFileAtPath(pipe.Path()));
+    EXPECT_EQ(catalogue.CurrentLanguage(), Language::Czech);
+    EXPECT_FALSE(pipe.Rescued());
 }
 
 // The process-wide catalogue reads korvan.ini from the current directory and asks the installed

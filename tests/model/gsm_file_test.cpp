@@ -8,6 +8,7 @@
 #include "model/defaults.h"
 #include "model/gsm_file.h"
 #include "model/records.h"
+#include "named_pipe.h"
 
 namespace korvan {
 namespace {
@@ -74,7 +75,21 @@ TEST_F(GsmFile, OtherSizesAreRefusedAndLeaveTheImage) {
         EXPECT_EQ(img, before) << size;
     }
     EXPECT_EQ(LoadGsmFile(dir / "missing.gsm", img), FileResult::CannotOpen);
-    EXPECT_EQ(LoadGsmFile(dir, img), FileResult::CannotOpen);  // a folder is no file
+    EXPECT_EQ(img, before);
+}
+
+// Only a regular file is a configuration. A named pipe without a writer would hold the open for
+// good, and a device such as /dev/zero never ends: both are refused before anything is read.
+TEST_F(GsmFile, AnythingButARegularFileIsRefusedWithoutWaiting) {
+    ConfigImage img;
+    ResetToDefaults(img);
+    const ConfigImage before = img;
+    test::NamedPipe pipe(dir / "pipe.gsm");
+    ASSERT_TRUE(pipe.Made());
+    for (const std::filesystem::path& path : {dir, pipe.Path(), std::filesystem::path("/dev/zero")}) {
+        EXPECT_EQ(LoadGsmFile(path, img), FileResult::NotRegular) << path;
+    }
+    EXPECT_FALSE(pipe.Rescued());
     EXPECT_EQ(img, before);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "named_pipe.h"
 #include "ops/password.h"
 #include "ops_fixture.h"
 
@@ -144,6 +145,11 @@ TEST(FirmwareFile, ThatCannotBeOpenedIsRefused) {
     const std::filesystem::path folder(::testing::TempDir());
     EXPECT_EQ(ReadFirmwareFile(folder / "no-such-firmware.bin", image), FirmwareFileOutcome::kCannotOpen);
     EXPECT_EQ(ReadFirmwareFile(folder, image), FirmwareFileOutcome::kCannotOpen);
+    // A named pipe without a writer is refused, not waited on.
+    test::NamedPipe pipe(folder / ("firmware-pipe-" + std::to_string(::getpid()) + ".bin"));
+    ASSERT_TRUE(pipe.Made());
+    EXPECT_EQ(ReadFirmwareFile(pipe.Path(), image), FirmwareFileOutcome::kCannotOpen);
+    EXPECT_FALSE(pipe.Rescued());
     EXPECT_TRUE(image.buffer.empty());
 }
 

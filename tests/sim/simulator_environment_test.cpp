@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/discovery.h"
+#include "named_pipe.h"
 
 namespace korvan {
 namespace {
@@ -139,12 +140,17 @@ TEST(SimulatorSetting, ImageLargerThanAnImageIsRefusedWithoutReadingItAll) {
     EXPECT_NE(setting.error.find("has more than 12288 bytes"), std::string::npos) << setting.error;
     std::filesystem::remove(large);
 
-    // A source without end is refused as well, instead of being read until memory runs out.
-    if (std::filesystem::exists("/dev/zero")) {
-        setting = ParseSimulatorSetting("image=/dev/zero");
-        EXPECT_NE(setting.error.find("has more than 12288 bytes"), std::string::npos) << setting.error;
+    // A source without end is refused as well, instead of being read until memory runs out, and a
+    // named pipe without a writer instead of being waited on for good.
+    test::NamedPipe pipe(std::filesystem::temp_directory_path() /
+                         ("korvan_sim_test_pipe_" + std::to_string(::getpid()) + ".gsm"));
+    ASSERT_TRUE(pipe.Made());
+    for (const std::string& path : {std::string("/dev/zero"), pipe.String()}) {
+        setting = ParseSimulatorSetting(("image=" + path).c_str());
+        EXPECT_NE(setting.error.find("is not a regular file"), std::string::npos) << setting.error;
         EXPECT_FALSE(setting.options.image);
     }
+    EXPECT_FALSE(pipe.Rescued());
 }
 
 TEST(SimulatorSetting, EnumeratorFromOptionsIsFoundByDiscovery) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -257,8 +258,7 @@ TEST_F(DeviceCommandsTest, PasswordChangeShowsItsLabelsAndUnlocksWithTheNewPassw
         EXPECT_EQ(d.ItemText(kNewPasswordLabelId), u"New password:");
         EXPECT_EQ(d.ItemText(kConfirmPasswordLabelId), u"Confirm:");
         d.Type(kOldPasswordEditId, u"1234");
-        d.Type(kNewPasswordEditId, u"ABCDEFGHIJKLMNOPQRSTUVWXY");  // the edit takes 20 characters
-        EXPECT_EQ(d.ItemText(kNewPasswordEditId), u"ABCDEFGHIJKLMNOPQRST");
+        d.Type(kNewPasswordEditId, u"ABCDEFGHIJKLMNOPQRST");  // the longest a gateway's password may be
         d.Type(kConfirmPasswordEditId, u"ABCDEFGHIJKLMNOPQRST");
         d.Click(kIdOk);
     });
@@ -288,6 +288,67 @@ TEST_F(DeviceCommandsTest, PasswordChangeRefusesAnEmptyOrUnconfirmedPasswordAndS
     EXPECT_FALSE(link.SessionAuthorized());
     EXPECT_EQ(gateway->RequestsReceived(), 0u);
     EXPECT_EQ(gateway->Password(), "1234");
+}
+
+// Cut to the gateway's 20 characters, a longer password would open a gateway whose password is only
+// its beginning; typed or pasted, it is refused with a message and the dialog stays open.
+TEST_F(DeviceCommandsTest, APasswordLongerThanTheGatewaysIsRefusedNotCut) {
+    const std::u16string twenty = u"ABCDEFGHIJKLMNOPQRST";
+    const std::u16string longer = twenty + u"U";
+    enum class Way { Type, Paste };
+    const auto enter = [](FakeDialog& d, int edit, Way way, std::u16string_view text) {
+        way == Way::Type ? d.Type(edit, text) : d.Paste(edit, text);
+    };
+    const struct Case {
+        const char* name;
+        int dialog;
+        int command;
+        std::function<void(FakeDialog&)> fill;
+    } cases[] = {
+        {"entry, typed", kPasswordEntryDialogId, kCmdReadDevice,
+         [&](FakeDialog& d) { enter(d, kPasswordEditId, Way::Type, longer); }},
+        {"entry, pasted", kPasswordEntryDialogId, kCmdReadDevice,
+         [&](FakeDialog& d) { enter(d, kPasswordEditId, Way::Paste, longer + u"VWXYZ"); }},
+        {"old password, typed", kPasswordChangeDialogId, kCmdChangePassword,
+         [&](FakeDialog& d) {
+             enter(d, kOldPasswordEditId, Way::Type, longer);
+             enter(d, kNewPasswordEditId, Way::Type, u"next");
+             enter(d, kConfirmPasswordEditId, Way::Type, u"next");
+         }},
+        {"new password, pasted", kPasswordChangeDialogId, kCmdChangePassword,
+         [&](FakeDialog& d) {
+             enter(d, kOldPasswordEditId, Way::Type, twenty);
+             enter(d, kNewPasswordEditId, Way::Paste, longer);
+             enter(d, kConfirmPasswordEditId, Way::Paste, longer);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GatewaySimulatorOptions options;
+        options.password = "ABCDEFGHIJKLMNOPQRST";
+        options.image = Pattern(3);
+        OpenWith(std::move(options));
+        ResetToDefaults(image);
+        const ConfigImage before = image;
+        bool stayedOpen = false;
+        fake.OnModalDialog(c.dialog, [&](FakeDialog& d) {
+            c.fill(d);
+            d.Click(kIdOk);
+            stayedOpen = !d.Ended();
+            if (stayedOpen) {
+                d.Click(kIdCancel);
+            }
+        });
+        main->ChooseMenu(c.command);
+        EXPECT_EQ(Messages(), Texts({MSG_PASSWORD_TOO_LONG}));
+        EXPECT_EQ(fake.MessageBoxes().back().ownerResourceId, c.dialog);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_FALSE(link.SessionAuthorized());
+        EXPECT_EQ(gateway->RequestsReceived(), 0u);
+        EXPECT_EQ(gateway->Password(), "ABCDEFGHIJKLMNOPQRST");
+        EXPECT_EQ(image, before);
+        Close();
+    }
 }
 
 TEST_F(DeviceCommandsTest, PasswordChangeFailures) {

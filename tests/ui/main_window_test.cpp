@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "model/records.h"
+#include "named_pipe.h"
 #include "ui/text_convert.h"
 #include "ui/templates/device_templates.h"
 #include "ui_fixture.h"
@@ -246,6 +247,24 @@ TEST_F(MainWindowTest, ReadRefusesAFileOfTheWrongSizeAndKeepsTheImage) {
     main->ChooseMenu(kCmdReadFile);
     EXPECT_EQ(fake.MessageBoxes().size(), 7u);
     EXPECT_EQ(image, before);
+}
+
+// A named pipe without a writer would hold the open for good and freeze the window; a folder is
+// no configuration either. Both are refused at once, with the read's message.
+TEST_F(MainWindowTest, ReadRefusesANamedPipeOrAFolderWithoutWaiting) {
+    Open();
+    Service(image).gatewayName().Set("KEEP");
+    const ConfigImage before = image;
+    test::NamedPipe pipe(folder.Path() / "pipe.gsm");
+    ASSERT_TRUE(pipe.Made());
+    std::filesystem::create_directory(folder.Path() / "folder.gsm");
+    for (const auto& path : {pipe.Path(), folder.Path() / "folder.gsm"}) {
+        fake.ChooseFileNext(path);
+        main->ChooseMenu(kCmdReadFile);
+        EXPECT_EQ(fake.MessageBoxes().back().text, u"Failed to read configuration file") << path;
+        EXPECT_EQ(image, before) << path;
+    }
+    EXPECT_FALSE(pipe.Rescued());
 }
 
 TEST_F(MainWindowTest, ReadReplacesTheImageAndShowsItDroppingUnstoredEdits) {

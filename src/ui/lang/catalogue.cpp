@@ -1,8 +1,9 @@
 #include "ui/lang/catalogue.h"
 
 #include <algorithm>
-#include <fstream>
+#include <utility>
 
+#include "model/read_file.h"
 #include "ui/lang/locale_language.h"
 
 namespace korvan {
@@ -88,17 +89,13 @@ std::vector<std::uint8_t> SettingFileBytes(Language language) {
 }
 
 std::optional<std::vector<std::uint8_t>> SettingFileAtPath::ReadStart(std::size_t maxBytes) const {
-    std::ifstream file(path_, std::ios::binary);
-    if (!file) {
+    // A folder, a named pipe or a device under the setting file's name is no setting: it is not
+    // waited on, and the user's language is used.
+    FileBytes file = ReadRegularFile(path_, maxBytes);
+    if (file.status != ReadFileStatus::kOk) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(maxBytes);
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(maxBytes));
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    return bytes;
+    return std::move(file.bytes);
 }
 
 void LanguageCatalogue::Reset() {
