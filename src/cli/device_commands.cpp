@@ -223,7 +223,7 @@ int ChooseGateway(CliEnvironment& env, const std::string& simulatorOption, std::
     if (!out) {
         return Fail(env, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
     }
-    return kExitOk;
+    return ApplyGatewayChoice(env, out);
 }
 
 // How every device command begins: the gateway chosen and opened afresh (with the version check
@@ -369,7 +369,7 @@ class ProgressView {
 
 }  // namespace
 
-DeviceCommands::DeviceCommands(CLI::App& app) {
+DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
     app.add_flag("--simulator", simulator_,
                  "Talk to the built-in simulated gateway instead of USB; OPTIONS as for KORVAN_SIMULATOR "
                  "(--simulator=password=1234,image=site.gsm)")
@@ -430,6 +430,11 @@ int DeviceCommands::Run(CliEnvironment& env) {
     }
     if (firmware_->parsed()) {
         return Firmware(env);
+    }
+    if (gateway_.ListParsed()) {
+        std::unique_ptr<HidEnumerator> enumerator;
+        const int s = ChooseGateway(env, simulator_, enumerator);
+        return s != kExitOk ? s : gateway_.List(env, *enumerator);
     }
     return Fail(env, kExitUsage, "no command given (see \"korvan-cli --help\")");
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/cli_common.h"
+#include "cli/gateway_choice.h"
 
 namespace CLI {
 class App;
@@ -38,6 +39,7 @@ class DeviceCommands {
     CLI::App* diagnostics_ = nullptr;
     CLI::App* firmware_ = nullptr;
 
+    GatewayChoice gateway_;  // --device, --trace and "list"
     std::string simulator_;  // the value of --simulator; empty when not given
     std::string passwordFile_;
     std::string newPasswordFile_;

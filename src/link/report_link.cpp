@@ -29,7 +29,7 @@ void ReportLink::Stop() {
         device = std::move(device_);
         ++deviceGeneration_;
     }
-    changed_.notify_all();
+    NotifyAll();
     // Closing the device ends a transfer a worker may be blocked in.
     if (device) {
         device->Close();
@@ -56,7 +56,7 @@ void ReportLink::BeginOperation() {
         stopRequested_ = false;
         holdReader_ = false;
     }
-    changed_.notify_all();
+    NotifyAll();
 }
 
 void ReportLink::EndOperation() {
@@ -65,7 +65,7 @@ void ReportLink::EndOperation() {
         operationEnded_ = true;
         holdReader_ = false;
     }
-    changed_.notify_all();
+    NotifyAll();
 }
 
 void ReportLink::RequestStop() {
@@ -73,7 +73,7 @@ void ReportLink::RequestStop() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopRequested_ = true;
     }
-    changed_.notify_all();
+    NotifyAll();
 }
 
 bool ReportLink::StopRequested() const {
@@ -115,7 +115,7 @@ void ReportLink::SetResponseCode(std::int32_t code) {
         holdReader_ = false;
         responseCode_.store(code, std::memory_order_release);
     }
-    changed_.notify_all();
+    NotifyAll();
 }
 
 void ReportLink::StartRequest() {
@@ -129,14 +129,16 @@ void ReportLink::StartRequest() {
         ++requestSequence_;
         sendRequest_ = true;
     }
-    changed_.notify_all();
+    // Only the writer can go on: the reader's request and the latches were cleared.
+    writerWake_.notify_one();
 }
 
 bool ReportLink::WaitLatch(bool& latch, std::chrono::milliseconds timeout, bool holdReader) {
     std::unique_lock<std::mutex> lock(mutex_);
-    holdReader_ = false;
-    changed_.notify_all();
-    if (!changed_.wait_for(lock, timeout, [this, &latch] { return latch || stopRequested_; }) ||
+    if (std::exchange(holdReader_, false)) {
+        readerWake_.notify_one();
+    }
+    if (!callerWake_.wait_for(lock, timeout, [this, &latch] { return latch || stopRequested_; }) ||
         stopRequested_) {
         return false;
     }
@@ -161,7 +163,7 @@ void ReportLink::RequestReply() {
         holdReader_ = false;
         receiveRequest_ = true;
     }
-    changed_.notify_all();
+    readerWake_.notify_one();
 }
 
 void ReportLink::ResetEvent(LinkEvent event) {
@@ -183,7 +185,7 @@ void ReportLink::ResetEvent(LinkEvent event) {
                 break;
         }
     }
-    changed_.notify_all();
+    NotifyAll();
 }
 
 bool ReportLink::IsSignalled(LinkEvent event) const {
@@ -208,7 +210,7 @@ void ReportLink::FlushInput() {
         holdReader_ = false;
         device = device_;
     }
-    changed_.notify_all();
+    NotifyAll();
     if (device) {
         device->FlushInput();
     }
@@ -256,11 +258,17 @@ void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_
     }
 }
 
+void ReportLink::NotifyAll() {
+    writerWake_.notify_all();
+    readerWake_.notify_all();
+    callerWake_.notify_all();
+}
+
 void ReportLink::WriterLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         activity_.writerBusy = false;
-        changed_.wait(lock, [this] { return stopping_ || sendRequest_; });
+        writerWake_.wait(lock, [this] { return stopping_ || sendRequest_; });
         if (stopping_) {
             return;
         }
@@ -285,7 +293,7 @@ void ReportLink::WriterLoop() {
             // StartRequest, or on a handle that has since been closed, signals nothing.
             if (generation == deviceGeneration_ && sequence == requestSequence_ && !operationEnded_) {
                 sendDone_ = true;
-                changed_.notify_all();
+                callerWake_.notify_all();
             }
         } else if (result == HidTransfer::kFailed) {
             RefuseTransfer(lock, generation);
@@ -301,8 +309,8 @@ void ReportLink::ReaderLoop() {
         activity_.readerBusy = false;
         // A new read waits until the operation has taken the last report, so a second report can
         // never replace the first before the operation has looked at it.
-        changed_.wait(lock,
-                      [this] { return stopping_ || (receiveRequest_ && !receiveDone_ && !holdReader_); });
+        readerWake_.wait(lock,
+                         [this] { return stopping_ || (receiveRequest_ && !receiveDone_ && !holdReader_); });
         if (stopping_) {
             return;
         }
@@ -324,7 +332,7 @@ void ReportLink::ReaderLoop() {
                 rx_ = readerBuffer_;
                 responseCode_.store(ResponseCodeOf(rx_), std::memory_order_release);
                 receiveDone_ = true;
-                changed_.notify_all();
+                callerWake_.notify_all();
             }
         } else if (result == HidTransfer::kFailed) {
             RefuseTransfer(lock, generation);

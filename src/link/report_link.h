@@ -186,6 +186,8 @@ class ReportLink {
     void WriterLoop();
     void ReaderLoop();
     bool WaitLatch(bool& latch, std::chrono::milliseconds timeout, bool holdReader);
+    // For state changes outside the report hand-over: wakes every waiter to look again.
+    void NotifyAll();
     // Called with mutex_ held after a transfer on `generation` failed; unlocks it.
     void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
 
@@ -195,7 +197,11 @@ class ReportLink {
     TxReport tx_{};  // the operation's thread only
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // One wake-up per waiter, so that a report handed over wakes only the thread that takes it
+    // (at 1 ms per report every needless wake-up of the others costs time on a busy machine).
+    std::condition_variable writerWake_;  // the writer: sendRequest_, stopping_
+    std::condition_variable readerWake_;  // the reader: receiveRequest_, receiveDone_, holdReader_, stopping_
+    std::condition_variable callerWake_;  // the operation's waits: the latches, stopRequested_
     // Everything below is guarded by mutex_.
     bool sendRequest_ = false;
     bool sendDone_ = false;

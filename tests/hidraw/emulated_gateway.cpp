@@ -160,6 +160,7 @@ struct EmulatedGateway::Impl {
     std::uint32_t unplugCount = 0;
     std::uint32_t unplugAfterAnswers = 0;
     std::uint64_t written = 0;
+    std::function<std::unique_ptr<HidDevice>()> serveWith;
 
     std::string UsbPath() const {
         return "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(number + 1);
@@ -416,10 +417,14 @@ struct EmulatedGateway::Impl {
     void Connect() {
         auto c = std::make_shared<Connection>();
         c->owner = this;
-        simulator.SetPlugged(true);
-        HidOpenResult opened = simulator.Open();
-        Check(opened.device != nullptr, "the simulator does not open");
-        c->gatewayHandle = std::move(opened.device);
+        if (serveWith) {
+            c->gatewayHandle = serveWith();
+        } else {
+            simulator.SetPlugged(true);
+            HidOpenResult opened = simulator.Open();
+            c->gatewayHandle = std::move(opened.device);
+        }
+        Check(c->gatewayHandle != nullptr, "the gateway behind the node does not open");
 
         c->master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         Check(c->master >= 0 && ::grantpt(c->master) == 0 && ::unlockpt(c->master) == 0, "posix_openpt");
@@ -563,6 +568,11 @@ void EmulatedGateway::UnplugAtRequest(std::uint8_t command, std::uint32_t count)
 void EmulatedGateway::UnplugAfterAnswers(std::uint32_t count) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->unplugAfterAnswers = count;
+}
+
+void EmulatedGateway::ServeWith(std::function<std::unique_ptr<HidDevice>()> open) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->serveWith = std::move(open);
 }
 
 void EmulatedGateway::SetNodeAccessible(bool accessible) {

@@ -68,6 +68,10 @@ class EmulatedGateway {
     // Every written report, in order (byte 0 the report id), for tests that look at the wire.
     std::function<void(const Report&)> onWrite;
 
+    // Puts another gateway behind the node from the next Plug() on, instead of the simulator (a
+    // recorded conversation): `open` gives the gateway's side of the node for each plug-in.
+    void ServeWith(std::function<std::unique_ptr<HidDevice>()> open);
+
     // Makes the node refuse to open (mode 000) or open again.
     void SetNodeAccessible(bool accessible);
 

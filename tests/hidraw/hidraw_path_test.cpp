@@ -23,8 +23,11 @@
 #include <vector>
 
 #include "emulated_gateway.h"
+#include "replayed_gateway.h"
 #include "link/discovery.h"
 #include "link/report_link.h"
+#include "link/report_trace.h"
+#include "model/defaults.h"
 #include "model/config_image.h"
 #include "ops/configuration_transfer.h"
 #include "ops/firmware.h"
@@ -79,6 +82,7 @@ class HidrawPathTest : public ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
         std::ofstream(folder / "pw.txt") << "1234\n";
+        std::ofstream(folder / "other.txt") << "5678\n";
         testbed = std::make_unique<Testbed>();
         GatewaySimulatorOptions options;
         options.password = "1234";
@@ -286,6 +290,167 @@ INSTANTIATE_TEST_SUITE_P(
                       UnplugCase{"WriteSecondPhase", {"write", "@other.gsm"}, kWriteCommand, 200, 0},
                       UnplugCase{"FirmwareData", {"firmware", "@fw.bin"}, kFirmwareCommand, 100, 0}),
     [](const ::testing::TestParamInfo<UnplugCase>& point) { return std::string(point.param.name); });
+
+
+// --- two gateways attached ---
+
+class TwoGateways : public HidrawPathTest {
+  protected:
+    void SetUp() override {
+        HidrawPathTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        GatewaySimulatorOptions options;
+        options.password = "1234";
+        options.image = Pattern(9);
+        options.name = "SITE 8";
+        options.firmwareVersion = "2.02";
+        options.versionNumber = 265;
+        second = std::make_unique<EmulatedGateway>(*testbed, options, 1);
+        second->Plug();
+    }
+    void TearDown() override {
+        second.reset();
+        HidrawPathTest::TearDown();
+    }
+    std::unique_ptr<EmulatedGateway> second;
+};
+
+TEST_F(TwoGateways, ListShowsEachWithPathNameFirmwareAndUsbVersion) {
+    const CliRun run = Cli({"list"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out,
+              "/dev/hidraw0\n  Name of GSM gateway: SITE 7\n  Firmware version: 2.01\n  USB version number: 264\n"
+              "/dev/hidraw1\n  Name of GSM gateway: SITE 8\n  Firmware version: 2.02\n  USB version number: 265\n");
+}
+
+TEST_F(TwoGateways, DevicePicksOneForEveryCommand) {
+    CliRun run = Cli({"--device", "/dev/hidraw1", "version"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_NE(run.out.find("SITE 8"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
+
+    // hidraw1's firmware (265) does not take configuration transfer: the read is refused there...
+    run = Cli({"--device", "/dev/hidraw1", "read", "-o", Path("read.gsm"), "--password-file", PasswordFile()});
+    EXPECT_EQ(run.status, 8) << run.err;
+    // ...and goes to hidraw0 when that one is named.
+    run = Cli({"--device", "/dev/hidraw0", "read", "-o", Path("read.gsm"), "--password-file", PasswordFile()});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const GatewayImage first = Pattern(3);
+    EXPECT_EQ(ReadBytes(Path("read.gsm")), std::vector<std::uint8_t>(first.begin(), first.end()));
+
+    std::ofstream(Path("new.txt")) << "9876\n9876\n";
+    run = Cli({"--device", "/dev/hidraw1", "password", "--password-file", PasswordFile(), "--new-password-file",
+               Path("new.txt")});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(second->Simulator().Password(), "9876");
+    EXPECT_EQ(gateway->Simulator().Password(), "1234");
+
+    run = Cli({"--device", "/dev/hidraw7", "version"});
+    EXPECT_EQ(run.status, kExitNotConnected);
+    EXPECT_NE(run.err.find("--device /dev/hidraw7: no gateway there"), std::string::npos) << run.err;
+}
+
+TEST_F(TwoGateways, WithoutDeviceTheCommandSaysWhichOneItTook) {
+    const CliRun run = Cli({"version"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "korvan-cli: 2 gateways are attached; using /dev/hidraw0 (choose another with --device PATH)\n");
+    EXPECT_NE(run.out.find("SITE 7"), std::string::npos) << run.out;
+}
+
+// --- a recorded conversation: --trace, and a recording played back through the real back end ---
+
+std::vector<TracedReport> LoadTrace(const fs::path& p) {
+    std::ifstream in(p);
+    std::string error;
+    std::optional<std::vector<TracedReport>> trace = ParseReportTrace(in, error);
+    EXPECT_TRUE(trace.has_value()) << p << ": " << error;
+    return trace.value_or(std::vector<TracedReport>{});
+}
+
+TEST_F(HidrawPathTest, CliTraceLogsEveryReportWithThePasswordBlanked) {
+    std::vector<Report> onTheWire;
+    gateway->onWrite = [&](const Report& r) { onTheWire.push_back(r); };
+    const CliRun run = Cli({"--trace", Path("read.trace"), "read", "-o", Path("read.gsm"), "--password-file", PasswordFile()});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    ASSERT_EQ(onTheWire.size(), 1u);
+    EXPECT_EQ(std::string(onTheWire[0].begin() + kPasswordFieldOffset, onTheWire[0].begin() + kPasswordFieldOffset + 4),
+              "1234");  // the gateway got the password...
+
+    const std::vector<TracedReport> trace = LoadTrace(Path("read.trace"));
+    ASSERT_EQ(trace.size(), 1u + 384u);
+    EXPECT_TRUE(trace[0].written);
+    EXPECT_EQ(trace[0].report, WithoutPassword(onTheWire[0]));  // ...the trace has it blanked
+    const GatewayImage stored = Pattern(3);
+    for (std::size_t i = 1; i < trace.size(); ++i) {
+        ASSERT_FALSE(trace[i].written);
+        EXPECT_TRUE(std::equal(trace[i].report.begin() + 5, trace[i].report.begin() + 5 + 32, stored.begin() + (i - 1) * 32))
+            << "answer " << i;
+    }
+    const std::vector<std::uint8_t> text = ReadBytes(Path("read.trace"));
+    EXPECT_EQ(std::string(text.begin(), text.end()).find("31323334"), std::string::npos);
+}
+
+struct ReplayCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    bool leftOverAppended;  // the recording's first exchange appended once more
+    std::vector<std::string> problems;  // a word each problem must contain, in order
+};
+
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReplayedRecording : public HidrawPathTest, public ::testing::WithParamInterface<ReplayCase> {};
+
+// The first recording, made with korvan-cli --trace against the simulated gateway holding a new
+// configuration: the read of that configuration.
+TEST_P(ReplayedRecording, AnswersTheRecordedRequestsAndReportsEveryDeparture) {
+    const ReplayCase& c = GetParam();
+    std::vector<TracedReport> recording = LoadTrace(fs::path(KORVAN_FIXTURES_DIR) / "recordings/read-configuration.trace");
+    ASSERT_EQ(recording.size(), 385u);
+    if (c.leftOverAppended) {
+        recording.push_back(recording[0]);
+        recording.push_back(recording[1]);
+    }
+    ReplayedGateway replay(recording);
+    gateway->Unplug();
+    gateway->ServeWith([&] { return replay.Open(); });
+    gateway->Plug();
+
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args) {
+        if (a.rfind("@", 0) == 0) {
+            a = Path(a.c_str() + 1);
+        }
+    }
+    const CliRun run = Cli(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == kExitOk) {
+        ConfigImage expected;
+        ResetToDefaults(expected);
+        EXPECT_EQ(ReadBytes(Path("read.gsm")), std::vector<std::uint8_t>(expected.Data().begin(), expected.Data().end()));
+    }
+    const std::vector<std::string> problems = replay.Problems();
+    ASSERT_EQ(problems.size(), c.problems.size()) << ::testing::PrintToString(problems);
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << problems[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HidrawPath, ReplayedRecording,
+    ::testing::Values(
+        ReplayCase{"TheRecordedRead", {"read", "-o", "@read.gsm", "--password-file", "@pw.txt"}, kExitOk, false, {}},
+        // Another password is no other request: the recording has it blanked.
+        ReplayCase{"AnotherPassword", {"read", "-o", "@read.gsm", "--password-file", "@other.txt"}, kExitOk, false, {}},
+        ReplayCase{"AnotherCommand", {"version"}, kExitFailed, false, {"unexpected request", "never exchanged"}},
+        ReplayCase{"AnExchangeLeftOver", {"read", "-o", "@read.gsm", "--password-file", "@pw.txt"}, kExitOk, true,
+                   {"2 recorded reports never exchanged"}}),
+    [](const ::testing::TestParamInfo<ReplayCase>& point) { return std::string(point.param.name); });
 
 }  // namespace
 }  // namespace korvan::hidraw_test

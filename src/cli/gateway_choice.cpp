@@ -1,0 +1,156 @@
+#include "cli/gateway_choice.h"
+
+#include <ostream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/image_json.h"
+#include "link/discovery.h"
+#include "link/report_link.h"
+#include "link/report_trace.h"
+#include "ops/version.h"
+#include "ui/lang/catalogue.h"
+#include "ui/messages.h"
+
+namespace korvan::cli {
+
+namespace {
+
+GatewayChoice* current = nullptr;
+
+std::string Labelled(TextId label, const std::string& value) {
+    std::string text = CatalogueLine(label);
+    if (!text.empty() && text.back() != ':') {
+        text += ':';
+    }
+    return text + " " + value;
+}
+
+std::vector<HidInterfaceInfo> PresentGateways(HidEnumerator& enumerator) {
+    std::vector<HidInterfaceInfo> gateways;
+    if (auto list = enumerator.Enumerate()) {
+        for (const HidInterfaceInfo& info : *list) {
+            if (MatchesGateway(info, kGatewayVendorId, kGatewayProductId)) {
+                gateways.push_back(info);
+            }
+        }
+    }
+    return gateways;
+}
+
+// Shows the gateway the inner enumerator lists at `path` and nothing else, so that discovery,
+// however often a command repeats it, finds that one.
+class OnePathEnumerator final : public HidEnumerator {
+  public:
+    OnePathEnumerator(std::unique_ptr<HidEnumerator> inner, std::string path)
+        : inner_(std::move(inner)), path_(std::move(path)) {}
+    std::optional<std::vector<HidInterfaceInfo>> Enumerate() override {
+        auto list = inner_->Enumerate();
+        if (list) {
+            std::erase_if(*list, [&](const HidInterfaceInfo& info) { return info.path != path_; });
+        }
+        return list;
+    }
+    HidOpenResult Open(const std::string& path) override { return inner_->Open(path); }
+
+  private:
+    std::unique_ptr<HidEnumerator> inner_;
+    std::string path_;
+};
+
+}  // namespace
+
+GatewayChoice::GatewayChoice(CLI::App& app) {
+    app.add_option("--device", device_,
+                   "The gateway to talk to when several are attached: its path as \"korvan-cli list\" shows it "
+                   "(/dev/hidraw1)");
+    app.add_option("--trace", trace_,
+                   "Log every report exchanged with the gateway to this file, one line each, with the password "
+                   "blanked (for a bug report)");
+    list_ = app.add_subcommand("list", "Show every attached gateway: its path (for --device), name, firmware "
+                                       "version and USB version number.");
+    current = this;
+}
+
+GatewayChoice::~GatewayChoice() {
+    if (current == this) {
+        current = nullptr;
+    }
+}
+
+bool GatewayChoice::ListParsed() const {
+    return list_->parsed();
+}
+
+int GatewayChoice::List(CliEnvironment& env, HidEnumerator& enumerator) {
+    const std::vector<HidInterfaceInfo> gateways = PresentGateways(enumerator);
+    if (gateways.empty()) {
+        return Fail(env, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
+    }
+    int status = kExitOk;
+    for (const HidInterfaceInfo& info : gateways) {
+        env.out << info.path << '\n';
+        HidOpenResult opened = enumerator.Open(info.path);
+        if (!opened.device) {
+            env.out << "  " << CatalogueLine(opened.error == HidOpenError::kAccessDenied ? MSG_HID_ACCESS_DENIED
+                                                                                      : MSG_NOT_CONNECTED)
+                    << '\n';
+            status = kExitNotConnected;
+            continue;
+        }
+        ReportLink link(nullptr, env.timeouts);
+        link.Start();
+        link.SetDevice(std::move(opened.device));
+        const VersionResult r = [&] {
+            LinkOperation operation(link);
+            return QueryGatewayVersion(link);
+        }();
+        link.Stop();
+        if (r.outcome == VersionOutcome::kAnswered) {
+            env.out << "  " << Labelled(LBL_GATEWAY_NAME, Utf8FromLatin1(r.version.name)) << '\n'
+                    << "  " << Labelled(LBL_FIRMWARE_VERSION, Utf8FromLatin1(r.version.firmwareVersion)) << '\n';
+        } else {
+            env.out << "  " << CatalogueLine(MSG_COMM_FAILED) << '\n';
+            status = kExitDevice;
+        }
+        env.out << "  USB version number: " << info.versionNumber << '\n';
+    }
+    return status;
+}
+
+int GatewayChoice::Apply(CliEnvironment& env, std::unique_ptr<HidEnumerator>& enumerator) {
+    if (!device_.empty() || !list_->parsed()) {
+        const std::vector<HidInterfaceInfo> gateways = PresentGateways(*enumerator);
+        if (!device_.empty()) {
+            bool present = false;
+            for (const HidInterfaceInfo& info : gateways) {
+                present = present || info.path == device_;
+            }
+            if (!present) {
+                return Fail(env, kExitNotConnected,
+                            "--device " + device_ + ": no gateway there (\"korvan-cli list\" shows the attached ones)");
+            }
+            enumerator = std::make_unique<OnePathEnumerator>(std::move(enumerator), device_);
+        } else if (gateways.size() > 1) {
+            env.err << kProgramName << ": " << gateways.size() << " gateways are attached; using "
+                    << gateways.front().path << " (choose another with --device PATH)\n";
+            enumerator = std::make_unique<OnePathEnumerator>(std::move(enumerator), gateways.front().path);
+        }
+    }
+    if (!trace_.empty()) {
+        traceFile_ = std::make_unique<std::ofstream>(trace_, std::ios::trunc);
+        if (!*traceFile_) {
+            return Fail(env, kExitOutput, "--trace " + trace_ + ": the file cannot be written");
+        }
+        enumerator = std::make_unique<TracingEnumerator>(std::move(enumerator),
+                                                         std::make_shared<ReportTraceSink>(*traceFile_));
+    }
+    return kExitOk;
+}
+
+int ApplyGatewayChoice(CliEnvironment& env, std::unique_ptr<HidEnumerator>& enumerator) {
+    return current != nullptr ? current->Apply(env, enumerator) : kExitOk;
+}
+
+}  // namespace korvan::cli

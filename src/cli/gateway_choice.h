@@ -1,0 +1,47 @@
+#pragma once
+
+// Which gateway the device commands talk to, and how that conversation may be logged: the options
+// --device PATH and --trace FILE, shared by every device command, and the command "list", which
+// shows every present gateway.
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "cli/cli_common.h"
+
+namespace CLI {
+class App;
+}
+
+namespace korvan::cli {
+
+class GatewayChoice {
+  public:
+    // Adds --device, --trace and the "list" command to the program's command line. While it lives,
+    // ApplyGatewayChoice applies what the command line says.
+    explicit GatewayChoice(CLI::App& app);
+    ~GatewayChoice();
+    GatewayChoice(const GatewayChoice&) = delete;
+    GatewayChoice& operator=(const GatewayChoice&) = delete;
+
+    bool ListParsed() const;
+    // "list": each present gateway with its path, name, firmware version and USB version number.
+    int List(CliEnvironment& env, HidEnumerator& enumerator);
+
+    // Narrows the gateways `enumerator` finds to the one --device names (or, with several present
+    // and no --device, to the first, saying so), and logs the conversation to --trace's file.
+    int Apply(CliEnvironment& env, std::unique_ptr<HidEnumerator>& enumerator);
+
+  private:
+    CLI::App* list_ = nullptr;
+    std::string device_;
+    std::string trace_;
+    std::unique_ptr<std::ofstream> traceFile_;
+};
+
+// What the device commands call once they have chosen USB or the simulated gateway: the current
+// GatewayChoice's Apply, or nothing when there is none.
+int ApplyGatewayChoice(CliEnvironment& env, std::unique_ptr<HidEnumerator>& enumerator);
+
+}  // namespace korvan::cli
