@@ -82,6 +82,9 @@ file(WRITE ${CMAKE_BINARY_DIR}/packaging/changelog
   "  * Release ${PROJECT_VERSION}.\n\n"
   " -- ${KORVAN_MAINTAINER}  ${korvan_release_time}\n")
 execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/changelog)
+# What lintian would say of the package that is known and explained there.
+install(FILES ${KORVAN_LINUX_RESOURCES}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME korvan)
 configure_file(${KORVAN_LINUX_RESOURCES}/debian/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/copyright
         DESTINATION ${KORVAN_DOC_DIR})
