@@ -86,7 +86,7 @@ if [ "${1:-}" = "--on-display" ]; then
     timeout 120 "$WINE" reg query "$hive\\Software\\Classes\\.gsm" /ve | tr -d '\r' | grep -q 'Korvan.Configuration$' ||
       fail "/$mode did not register .gsm"
     KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$(windows_path "$folder/korvan-launcher.exe")" \
-      "$(windows_path "$settings")" --launcher --open "$(windows_path "$root/tests/fixtures/opened.gsm")" \
+      "$(windows_path "$settings")" --launcher --argument "$(windows_path "$root/tests/fixtures/opened.gsm")" \
       --expect-title "Varnel EN" --expect-number 420603111222
     "$WINESERVER" -w
 

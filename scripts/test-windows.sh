@@ -68,7 +68,11 @@ if [ "${1:-}" = "--on-display" ]; then
     --expect-message '"Korvan" not connected'
   # A configuration file named on the command line (as Explorer's "Open" passes it) is read at start.
   KORVAN_SIMULATOR=1 timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" --expect-title "Varnel EN" \
-    --open "$(windows_path "$root/tests/fixtures/opened.gsm")" --expect-number 420603111222
+    --argument "$(windows_path "$root/tests/fixtures/opened.gsm")" --expect-number 420603111222
+  # --simulator on the command line picks the simulated gateway as the variable does: the main window
+  # comes first, with no "not connected" warning before it.
+  env -u KORVAN_SIMULATOR timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" --expect-title "Varnel EN" \
+    --argument --simulator
   # A malformed simulator setting is reported, and the tool stops.
   KORVAN_SIMULATOR=bogus timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --expect-message 'KORVAN_SIMULATOR: "bogus"' --expect-exit 2

@@ -16,9 +16,9 @@
 // all the same, or, with --expect-exit, that the tool ends with that code.
 // Screenshots are 24-bit BMP files of the windows on the screen.
 //
-// With --open <file> the tool (or the launcher) is started with that file to open, as the command
-// line registered for .gsm files starts it; --expect-number <text> then checks that page 0 shows
-// <text> as its first incoming number.
+// Each --argument <text> is passed on the command line of the tool (or the launcher): a file to open,
+// as the command line registered for .gsm files passes it, or an option such as --simulator;
+// --expect-number <text> checks that page 0 shows <text> as its first incoming number.
 //
 // With --launcher the first argument is the launcher of an installed tool (korvan-launcher.exe):
 // the driver starts it in its own folder, lets it end, and drives the korvan.exe it started, which
@@ -82,7 +82,7 @@ struct Options {
     std::wstring expectMessage;
     std::optional<DWORD> expectExit;
     bool launcher = false;
-    std::wstring open;  // a file given to the tool on its command line
+    std::vector<std::wstring> arguments;  // for the tool's command line
     std::wstring expectNumber;
     bool morePages = false;  // --expect-title: pictures of pages 7 to 9 as well
     bool serviceTour = false;
@@ -311,11 +311,11 @@ std::optional<DWORD> ChildProcess(DWORD parent, const std::wstring& name) {
 }
 
 // Runs the launcher until it ends, and takes the korvan.exe it started as the tool's process.
-// The command line of the tool or launcher: the executable, and the file to open if any.
+// The command line of the tool or launcher: the executable and the arguments given for it.
 std::wstring CommandLine(const Options& options) {
     std::wstring commandLine = L"\"" + options.exe + L"\"";
-    if (!options.open.empty()) {
-        commandLine += L" \"" + options.open + L"\"";
+    for (const std::wstring& argument : options.arguments) {
+        commandLine += L" \"" + argument + L"\"";
     }
     return commandLine;
 }
@@ -888,8 +888,8 @@ int wmain(int argc, wchar_t** argv) {
             options.expectExit = static_cast<DWORD>(std::wcstoul(argv[++i], nullptr, 10));
         } else if (arg == L"--launcher") {
             options.launcher = true;
-        } else if (arg == L"--open" && i + 1 < argc) {
-            options.open = argv[++i];
+        } else if (arg == L"--argument" && i + 1 < argc) {
+            options.arguments.emplace_back(argv[++i]);
         } else if (arg == L"--expect-number" && i + 1 < argc) {
             options.expectNumber = argv[++i];
         } else if (arg == L"--more-pages") {
@@ -905,7 +905,7 @@ int wmain(int argc, wchar_t** argv) {
             stderr,
             "usage: korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>] "
             "[--expect-title <title> [--setting <key>] [--more-pages]] "
-            "[--expect-message <text> [--expect-exit <code>]] [--launcher] [--open <file>] "
+            "[--expect-message <text> [--expect-exit <code>]] [--launcher] [--argument <text>]... "
             "[--expect-number <text>]\n");
         return 2;
     }
