@@ -14,10 +14,7 @@ namespace korvan::hidraw_test {
 namespace {
 
 TEST(HidrawDeviceWatcher, SeesTheGatewayUnpluggedAndPluggedAgain) {
-    if (!PreloadActive()) {
-        GTEST_SKIP() << "not running under umockdev's preload (LD_PRELOAD=libumockdev-preload.so.0, "
-                        "package umockdev): the emulated gateway at /dev/hidraw0 cannot be set up";
-    }
+    KORVAN_NEED_EMULATED_GATEWAY();
     int argc = 1;
     char name[] = "device_watcher_test";
     char* argv[] = {name, nullptr};

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <array>
 #include <cerrno>
 #include <condition_variable>
@@ -85,6 +87,11 @@ void Check(bool ok, const std::string& what) {
 }
 
 }  // namespace
+
+bool RigRequired() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string_view(ci) == "true";
+}
 
 bool PreloadActive() {
     // umockdev_in_mock_environment() cannot tell before a test bed exists, and remembers its first

@@ -27,6 +27,28 @@ namespace korvan::hidraw_test {
 // True when this process runs under umockdev's preload, so a test bed can be set up.
 bool PreloadActive();
 
+// True where the rig must run: in CI (CI set to "true"), whose scripts install umockdev, a missing
+// preload is a failure, not a reason to skip.
+bool RigRequired();
+
+}  // namespace korvan::hidraw_test
+
+// Opens a test that needs the emulated gateway: fails in CI and skips elsewhere when umockdev's
+// preload is missing, saying what is missing.
+#define KORVAN_NEED_EMULATED_GATEWAY()                                                                     \
+    do {                                                                                                  \
+        if (!::korvan::hidraw_test::PreloadActive()) {                                                    \
+            const char* why = "not running under umockdev's preload (LD_PRELOAD=libumockdev-preload.so.0, " \
+                              "package umockdev): the emulated gateway at /dev/hidraw0 cannot be set up"; \
+            if (::korvan::hidraw_test::RigRequired()) {                                                   \
+                FAIL() << why;                                                                            \
+            }                                                                                             \
+            GTEST_SKIP() << why;                                                                          \
+        }                                                                                                 \
+    } while (false)
+
+namespace korvan::hidraw_test {
+
 // The umockdev test bed: sets UMOCKDEV_DIR for this process and its children while it lives.
 class Testbed {
   public:

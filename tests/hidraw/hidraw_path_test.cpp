@@ -73,10 +73,7 @@ struct CliRun {
 class HidrawPathTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!PreloadActive()) {
-            GTEST_SKIP() << "not running under umockdev's preload (LD_PRELOAD=libumockdev-preload.so.0, "
-                            "package umockdev): the emulated gateway at /dev/hidraw0 cannot be set up";
-        }
+        KORVAN_NEED_EMULATED_GATEWAY();
         folder = fs::temp_directory_path() / ("korvan-hidraw-" + std::to_string(::getpid()) + "-" +
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);

@@ -57,10 +57,7 @@ class WithoutFileOverride {
 class HidrawWindowTest : public GatewayWindowTest {
   protected:
     void SetUp() override {
-        if (!PreloadActive()) {
-            GTEST_SKIP() << "not running under umockdev's preload (LD_PRELOAD=libumockdev-preload.so.0, "
-                            "package umockdev): the emulated gateway at /dev/hidraw0 cannot be set up";
-        }
+        KORVAN_NEED_EMULATED_GATEWAY();
         testbed = std::make_unique<Testbed>();
         GatewaySimulatorOptions options;
         options.password = "1234";
