@@ -14,22 +14,13 @@
 #include <thread>
 
 #include "link/hid_device.h"
+#include "link/protocol.h"
 
 namespace korvan {
 
-// Output report: byte 0 report id (0), byte 1 always 0, byte 2 command code, bytes 3..43 the
-// command payload (payload byte k is report byte 3 + k), bytes 44..64 the password field.
+// The output and input reports; their layout is in link/protocol.h.
 using TxReport = Report;
-// Input report: byte 0 report id (not examined), bytes 1..2 the response code (big-endian), bytes
-// 3..64 the response payload (payload byte k is report byte 3 + k).
 using RxReport = Report;
-
-inline constexpr std::size_t kCommandByte = 2;
-inline constexpr std::size_t kPayloadOffset = 3;
-inline constexpr std::size_t kTxPayloadSize = 41;
-inline constexpr std::size_t kRxPayloadSize = 62;
-inline constexpr std::size_t kPasswordFieldOffset = 44;
-inline constexpr std::size_t kPasswordFieldSize = 21;
 
 // Response code of an input report: byte 1 * 256 + byte 2.
 constexpr std::int32_t ResponseCodeOf(const RxReport& report) {

@@ -6,13 +6,8 @@ namespace korvan {
 
 namespace {
 
-inline constexpr std::int32_t kPasswordStatusCode = 5;
-inline constexpr std::uint8_t kPasswordRejected = 0xFF;
-inline constexpr std::size_t kPacketsPerPhase = 128;
-inline constexpr std::size_t kPacketDataOffset = kPayloadOffset + 2;
-
 bool IsWrongPassword(const LinkAnswer& answer) {
-    return answer.code == kPasswordStatusCode && answer.Payload(0) == kPasswordRejected;
+    return answer.code == kPasswordStatusCode && answer.Payload(0) == kAnswerRefused;
 }
 
 ReadResult ReadFailed(ReportLink& link, ReadOutcome outcome, std::size_t expected) {

@@ -12,9 +12,6 @@
 
 namespace korvan {
 
-inline constexpr std::uint8_t kWriteCommand = 2;
-inline constexpr std::uint8_t kReadCommand = 3;
-
 // Packet k in the payload of a report: bytes 0-1 the index (big-endian), bytes 2-33 the image bytes.
 void PutPacket(TxReport& report, const ConfigImage& image, std::size_t index);
 

@@ -8,11 +8,6 @@ namespace korvan {
 
 namespace {
 
-inline constexpr std::int32_t kPasswordStatusCode = 5;
-inline constexpr std::uint8_t kPasswordRejected = 0xFF;
-inline constexpr std::uint8_t kStartStep = 1;
-inline constexpr std::uint8_t kStopStep = 2;
-
 SearchSendOutcome SendSearchRequest(ReportLink& link) {
     link.StartRequest();
     if (!link.WaitSent()) {
@@ -28,7 +23,7 @@ SearchSendOutcome StartDetectorSearch(ReportLink& link, std::uint8_t sensorType)
     TxReport& tx = link.Tx();
     tx[1] = 0;
     tx[kCommandByte] = kSearchCommand;
-    tx[kPayloadOffset] = kStartStep;
+    tx[kPayloadOffset] = kSearchStartStep;
     tx[kPayloadOffset + 1] = sensorType;
     link.FlushInput();
     const SearchSendOutcome outcome = SendSearchRequest(link);
@@ -44,7 +39,7 @@ SearchSendOutcome StopDetectorSearch(ReportLink& link) {
     TxReport& tx = link.Tx();
     tx[1] = 0;
     tx[kCommandByte] = kSearchCommand;
-    tx[kPayloadOffset] = kStopStep;  // payload byte 1 keeps the sensor type of the start request
+    tx[kPayloadOffset] = kSearchStopStep;  // payload byte 1 keeps the sensor type of the start request
     return SendSearchRequest(link);
 }
 
@@ -61,7 +56,7 @@ SearchPollResult PollDetectorSearch(ReportLink& link) {
         result.detector.suffix = answer->Payload(4) & 1;
         return result;
     }
-    if (answer->code == kPasswordStatusCode && answer->Payload(0) == kPasswordRejected) {
+    if (answer->code == kPasswordStatusCode && answer->Payload(0) == kAnswerRefused) {
         link.SetSessionAuthorized(false);
         result.state = SearchPoll::kWrongPassword;
         return result;

@@ -12,7 +12,6 @@
 
 namespace korvan {
 
-inline constexpr std::uint8_t kSearchCommand = 4;
 // The sensor type whose address is shown with its suffix.
 inline constexpr std::uint8_t kSuffixedSensorType = 5;
 

@@ -4,11 +4,7 @@ namespace korvan {
 
 namespace {
 
-inline constexpr std::int32_t kPasswordStatusCode = 5;
-inline constexpr std::uint8_t kPasswordRejected = 0xFF;
-inline constexpr std::uint8_t kNotAvailable = 255;
 inline constexpr std::uint8_t kHighestSignalLevel = 31;
-inline constexpr std::size_t kImeiOffset = 3;
 // Status bits in the order of the shown checks.
 inline constexpr std::array<int, kDiagnosticsChecks> kCheckBits = {7, 0, 1, 2, 3, 4};
 
@@ -96,7 +92,7 @@ DiagnosticsResult PollDiagnostics(ReportLink& link, HidEnumerator& enumerator, D
     TxReport& tx = link.Tx();
     tx[1] = 0;
     tx[kCommandByte] = kDiagnosticsCommand;
-    tx[kPayloadOffset] = 1;
+    tx[kPayloadOffset] = kDiagnosticsRequestStep;
     switch (link.Exchange()) {
         case ExchangeResult::kNotSent:
             result.outcome = DiagnosticsOutcome::kNotSent;
@@ -114,7 +110,7 @@ DiagnosticsResult PollDiagnostics(ReportLink& link, HidEnumerator& enumerator, D
     if (answer.code == kDiagnosticsCommand) {
         result.outcome = DiagnosticsOutcome::kValues;
         result.diagnostics = DecodeDiagnostics(answer, link.DeviceVersion());
-    } else if (answer.code == kPasswordStatusCode && answer.Payload(0) == kPasswordRejected) {
+    } else if (answer.code == kPasswordStatusCode && answer.Payload(0) == kAnswerRefused) {
         link.SetSessionAuthorized(false);
         result.outcome = DiagnosticsOutcome::kWrongPassword;
     } else {

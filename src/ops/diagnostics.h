@@ -15,11 +15,9 @@
 
 namespace korvan {
 
-inline constexpr std::uint8_t kDiagnosticsCommand = 8;
 // Gateways up to this version number send no SIM locations and no signal level.
 inline constexpr std::uint16_t kLastVersionWithoutSignal = 263;
 inline constexpr std::size_t kDiagnosticsChecks = 6;
-inline constexpr std::size_t kImeiLength = 16;
 
 struct Diagnostics {
     // In the order they are shown: backup battery (status bit 7), RF module initialisation (bit 0),

@@ -10,16 +10,6 @@ namespace korvan {
 
 namespace {
 
-inline constexpr std::int32_t kFirmwareAnswerCode = 9;
-inline constexpr std::int32_t kPasswordStatusCode = 5;
-inline constexpr std::uint8_t kAccepted = 0xFE;
-inline constexpr std::uint8_t kNextBlock = 0xFD;
-inline constexpr std::uint8_t kRefused = 0xFF;
-inline constexpr std::uint8_t kStepStart = 1;
-inline constexpr std::uint8_t kStepData = 2;
-inline constexpr std::uint8_t kStepFinal = 3;
-inline constexpr std::size_t kDataOffset = kPayloadOffset + 5;  // payload bytes 5-36: the packet's data
-
 // Checks the size of an image and pads it into whole blocks. `bytes` holds the image; it becomes
 // the buffer.
 FirmwareFileOutcome Finish(const std::array<std::uint8_t, kFirmwareFileHeaderSize>& header,
@@ -105,10 +95,10 @@ FirmwareFileOutcome ReadFirmwareFile(const std::filesystem::path& path, Firmware
 void PutFirmwareStart(TxReport& report, const FirmwareImage& image) {
     report[1] = 0;
     report[kCommandByte] = kFirmwareCommand;
-    report[kPayloadOffset] = kStepStart;
+    report[kPayloadOffset] = kFirmwareStartStep;
     report[kPayloadOffset + 1] = static_cast<std::uint8_t>(image.Blocks() & 0xFF);
     report[kPayloadOffset + 2] = static_cast<std::uint8_t>(kFirmwarePacketSize);
-    std::copy(image.header.begin(), image.header.end(), report.begin() + kPayloadOffset + 3);
+    std::copy(image.header.begin(), image.header.end(), report.begin() + kFirmwareHeaderOffset);
 }
 
 FirmwareStartResult StartFirmwareUpload(ReportLink& link, const FirmwareImage& image) {
@@ -125,14 +115,14 @@ FirmwareStartResult StartFirmwareUpload(ReportLink& link, const FirmwareImage& i
             return {FirmwareStartOutcome::kStopped, 0};
     }
     const LinkAnswer answer = link.Answer();
-    if (answer.code == kPasswordStatusCode && answer.Payload(0) == kRefused) {
+    if (answer.code == kPasswordStatusCode && answer.Payload(0) == kAnswerRefused) {
         link.SetSessionAuthorized(false);
         return {FirmwareStartOutcome::kWrongPassword, 0};
     }
-    if (answer.code == kFirmwareAnswerCode && answer.Payload(0) == kAccepted) {
+    if (answer.code == kFirmwareCommand && answer.Payload(0) == kAnswerAccepted) {
         return {FirmwareStartOutcome::kAccepted, 0};
     }
-    if (answer.code == kFirmwareAnswerCode && answer.Payload(0) == kRefused) {
+    if (answer.code == kFirmwareCommand && answer.Payload(0) == kAnswerRefused) {
         return {FirmwareStartOutcome::kRefused, answer.Payload(1)};
     }
     return {FirmwareStartOutcome::kUnexpectedAnswer, 255};
@@ -200,7 +190,7 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
     TxReport& tx = link.Tx();
     tx[1] = 0;
     tx[kCommandByte] = kFirmwareCommand;
-    tx[kPayloadOffset] = kStepData;
+    tx[kPayloadOffset] = kFirmwareDataStep;
     const std::size_t blocks = image.Blocks();
     std::size_t block = 0;
     while (block < blocks) {
@@ -209,7 +199,7 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
         PutChecksum(tx, 3, FirmwareChecksum(data));
         for (std::size_t packet = 0; packet < kFirmwarePacketsPerBlock; ++packet) {
             tx[kPayloadOffset + 2] = static_cast<std::uint8_t>(packet);
-            std::copy_n(data.begin() + packet * kFirmwarePacketSize, kFirmwarePacketSize, tx.begin() + kDataOffset);
+            std::copy_n(data.begin() + packet * kFirmwarePacketSize, kFirmwarePacketSize, tx.begin() + kFirmwareDataOffset);
             if (!control.HandOver(link)) {
                 return UploadResult::Failed(kUploadCancelled);
             }
@@ -224,13 +214,13 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
         if (!awaitAnswer(answer)) {
             return fail(kUploadNoFirstAnswer);
         }
-        if (answer.code != kFirmwareAnswerCode) {
+        if (answer.code != kFirmwareCommand) {
             return fail(kUploadFirstAnswerCode);
         }
-        if (answer.Payload(0) == kRefused) {
+        if (answer.Payload(0) == kAnswerRefused) {
             return refused(answer);
         }
-        if (answer.Payload(0) != kAccepted) {
+        if (answer.Payload(0) != kAnswerAccepted) {
             return fail(kUploadFirstAnswerKind);
         }
         if (answer.Payload(1) != block) {
@@ -240,13 +230,13 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
         if (!awaitAnswer(answer)) {
             return fail(kUploadNoSecondAnswer);
         }
-        if (answer.code != kFirmwareAnswerCode) {
+        if (answer.code != kFirmwareCommand) {
             return fail(kUploadSecondAnswerCode);
         }
-        if (answer.Payload(0) == kRefused) {
+        if (answer.Payload(0) == kAnswerRefused) {
             return refused(answer);
         }
-        if (answer.Payload(0) != kNextBlock) {
+        if (answer.Payload(0) != kAnswerNextBlock) {
             return fail(kUploadSecondAnswerKind);
         }
         if (answer.Payload(1) != block + 1) {
@@ -257,7 +247,7 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
 
     tx[1] = 0;
     tx[kCommandByte] = kFirmwareCommand;
-    tx[kPayloadOffset] = kStepFinal;
+    tx[kPayloadOffset] = kFirmwareFinalStep;
     PutChecksum(tx, 1, FirmwareChecksum(image.buffer));
     if (!control.HandOver(link)) {
         return UploadResult::Failed(kUploadCancelled);
@@ -270,13 +260,13 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
     if (!awaitAnswer(answer)) {
         return fail(kUploadNoFinalAnswer);
     }
-    if (answer.code != kFirmwareAnswerCode) {
+    if (answer.code != kFirmwareCommand) {
         return fail(kUploadFinalAnswerCode);
     }
-    if (answer.Payload(0) == kAccepted) {
+    if (answer.Payload(0) == kAnswerAccepted) {
         return UploadResult::Completed();  // the gateway has the image, whatever the user did since
     }
-    if (answer.Payload(0) == kRefused) {
+    if (answer.Payload(0) == kAnswerRefused) {
         return refused(answer);
     }
     return fail(kUploadFinalAnswerKind);

@@ -22,15 +22,6 @@
 
 namespace korvan {
 
-inline constexpr std::uint8_t kFirmwareCommand = 9;
-inline constexpr std::size_t kFirmwareFileHeaderSize = 34;
-inline constexpr std::size_t kFirmwareBlockSize = 4096;
-inline constexpr std::size_t kFirmwarePacketSize = 32;
-inline constexpr std::size_t kFirmwarePacketsPerBlock = kFirmwareBlockSize / kFirmwarePacketSize;  // 128
-// The block count travels in one byte, and the gateway's answers cannot name a block past 255.
-inline constexpr std::size_t kFirmwareMaxBlocks = 255;
-inline constexpr std::size_t kFirmwareMaxImageSize = kFirmwareMaxBlocks * kFirmwareBlockSize;  // 1,044,480
-
 // The gateway's 16-bit checksum of a block and of the whole buffer: register 0x0001; per byte, bits
 // from the least significant up, each shifted in at bit 0, with 0x1083 folded in whenever a one
 // falls out of bit 15. No final step.

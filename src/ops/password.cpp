@@ -6,10 +6,6 @@ namespace korvan {
 
 namespace {
 
-inline constexpr std::uint8_t kPasswordCommand = 5;
-inline constexpr std::int32_t kPasswordStatusCode = 5;
-inline constexpr std::uint8_t kPasswordAccepted = 0xFE;
-
 // Stores through a volatile pointer so that the wipe is not removed as a dead store.
 void VolatileZero(void* data, std::size_t size) {
     volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
@@ -88,7 +84,7 @@ PasswordChangeOutcome ChangePassword(ReportLink& link, std::u16string_view oldPa
         return link.StopRequested() ? PasswordChangeOutcome::kStopped : PasswordChangeOutcome::kNoAnswer;
     }
     const LinkAnswer answer = link.Answer();
-    if (answer.code == kPasswordStatusCode && answer.Payload(0) == kPasswordAccepted) {
+    if (answer.code == kPasswordStatusCode && answer.Payload(0) == kAnswerAccepted) {
         link.SetSessionAuthorized(true);
         SetPasswordField(link, newPassword);
         return PasswordChangeOutcome::kChanged;

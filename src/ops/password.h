@@ -14,9 +14,9 @@
 
 namespace korvan {
 
-// A gateway's password has at most this many characters. The window and the command line refuse a
-// longer one: cut to its beginning, it could open a gateway whose password is only that beginning.
-inline constexpr std::size_t kPasswordMaxLength = 20;
+// A gateway's password has at most kPasswordMaxLength characters. The window and the command line
+// refuse a longer one: cut to its beginning, it could open a gateway whose password is only that
+// beginning.
 
 // The 21-byte 8-bit form of a password: the low byte of each UTF-16 character of its first 20
 // characters, then a zero byte. Returns the number of bytes written before the zero.

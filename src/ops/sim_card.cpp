@@ -6,11 +6,6 @@ namespace korvan {
 
 namespace {
 
-inline constexpr std::int32_t kPasswordStatusCode = 5;
-inline constexpr std::uint8_t kPasswordAccepted = 0xFE;
-inline constexpr std::uint8_t kSignedOffReport = 1;
-inline constexpr std::uint8_t kCardReadReport = 2;
-
 void PutSimRequest(ReportLink& link, SimStep step) {
     TxReport& tx = link.Tx();
     tx[1] = 0;
@@ -34,7 +29,7 @@ SimSignOffOutcome RequestSimSignOff(ReportLink& link) {
             break;
     }
     const LinkAnswer answer = link.Answer();
-    if (answer.code == kPasswordStatusCode && answer.Payload(0) == kPasswordAccepted) {
+    if (answer.code == kPasswordStatusCode && answer.Payload(0) == kAnswerAccepted) {
         return SimSignOffOutcome::kAccepted;
     }
     link.SetSessionAuthorized(false);
@@ -61,10 +56,10 @@ SimReport PollSimReport(ReportLink& link) {
     if (!answer) {
         return SimReport::kPending;
     }
-    if (answer->code == kSimCommand && answer->Payload(0) == kSignedOffReport) {
+    if (answer->code == kSimCommand && answer->Payload(0) == kSimSignOffStep) {
         return SimReport::kSignedOff;
     }
-    if (answer->code == kSimCommand && answer->Payload(0) == kCardReadReport) {
+    if (answer->code == kSimCommand && answer->Payload(0) == kSimCardReadStep) {
         return SimReport::kCardRead;
     }
     AskForReport(link);

@@ -11,11 +11,9 @@
 
 namespace korvan {
 
-inline constexpr std::uint8_t kSimCommand = 7;
-
 enum class SimStep : std::uint8_t {
-    kSignOff = 1,      // sign off the GSM network for a card change
-    kCardChanged = 2,  // the card has been changed: read it
+    kSignOff = kSimSignOffStep,       // sign off the GSM network for a card change
+    kCardChanged = kSimCardReadStep,  // the card has been changed: read it
 };
 
 enum class SimSignOffOutcome {

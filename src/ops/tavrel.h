@@ -9,8 +9,6 @@
 
 namespace korvan {
 
-inline constexpr std::uint8_t kTavrelCommand = 10;
-
 enum class TavrelOutcome {
     kSent,     // the request was written within the time-out
     kNotSent,  // it was not (withdrawn)

@@ -10,12 +10,8 @@
 
 namespace korvan {
 
-inline constexpr std::uint8_t kVersionCommand = 6;
 // The version this tool shows as its own.
 inline constexpr std::u16string_view kProgramVersion = u"1.08f";
-// Payload offsets of the two texts of the answer.
-inline constexpr std::size_t kGatewayNameOffset = 0;
-inline constexpr std::size_t kFirmwareVersionOffset = 24;
 
 struct GatewayVersion {
     std::string name;             // 8-bit text, one character per byte

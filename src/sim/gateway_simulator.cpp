@@ -18,31 +18,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kInputQueueLimit = 1024;  // like a driver's ring: the oldest report is dropped
-constexpr std::size_t kPacketBytes = 32;
-constexpr std::size_t kImagePackets = kGatewayImageSize / kPacketBytes;  // 384
-constexpr std::size_t kPhasePackets = 128;
-constexpr std::size_t kBlockBytes = 4096;
-constexpr std::size_t kBlockPackets = kBlockBytes / kPacketBytes;  // 128
-constexpr std::size_t kHeaderBytes = kFirmwareHeaderSize;
-constexpr std::size_t kPasswordMax = 20;
-constexpr std::size_t kNameMax = 23;
-constexpr std::size_t kFirmwareTextOffset = 24;
-constexpr std::size_t kFirmwareTextMax = kRxPayloadSize - kFirmwareTextOffset - 1;  // 37
-constexpr std::size_t kImeiMax = 16;
-
-constexpr std::uint8_t kAccepted = 0xFE;
-constexpr std::uint8_t kRefused = 0xFF;
-constexpr std::uint8_t kNextBlock = 0xFD;
-
-constexpr std::uint8_t kGatewayCmdWrite = 2;
-constexpr std::uint8_t kGatewayCmdRead = 3;
-constexpr std::uint8_t kGatewayCmdSearch = 4;
-constexpr std::uint8_t kGatewayCmdPassword = 5;
-constexpr std::uint8_t kGatewayCmdVersion = 6;
-constexpr std::uint8_t kGatewayCmdSim = 7;
-constexpr std::uint8_t kGatewayCmdDiagnostics = 8;
-constexpr std::uint8_t kGatewayCmdFirmware = 9;
-constexpr std::uint8_t kGatewayCmdTavrel = 10;
+// The gateway's name ends before the firmware version's text; each keeps its terminating zero.
+constexpr std::size_t kNameMax = kFirmwareVersionOffset - kGatewayNameOffset - 1;  // 23
+constexpr std::size_t kFirmwareTextMax = kRxPayloadSize - kFirmwareVersionOffset - 1;  // 37
 
 std::uint8_t Payload(const Report& report, std::size_t k) {
     return report[kPayloadOffset + k];
@@ -166,7 +144,7 @@ struct GatewaySimulator::State {
     // Command 2: the three-phase write.
     bool writeActive = false;
     std::size_t writeExpected = 0;
-    std::array<std::uint8_t, kBlockBytes> writePhase{};
+    std::array<std::uint8_t, kPhaseSize> writePhase{};
     // Command 7: SIM card replacement.
     bool signedOff = false;
     // Command 9: firmware upload.
@@ -175,9 +153,9 @@ struct GatewaySimulator::State {
     std::size_t uploadBlock = 0;
     std::size_t uploadPacket = 0;
     std::vector<std::uint8_t> uploadBuffer;
-    std::array<std::uint8_t, kHeaderBytes> uploadHeader{};
+    std::array<std::uint8_t, kFirmwareFileHeaderSize> uploadHeader{};
     std::vector<std::uint8_t> firmware;
-    std::array<std::uint8_t, kHeaderBytes> firmwareHeader{};
+    std::array<std::uint8_t, kFirmwareFileHeaderSize> firmwareHeader{};
     std::optional<std::uint8_t> tavrelAction;
 
     static constexpr int kSearchTag = 1;
@@ -368,11 +346,11 @@ class SimEnumerator final : public HidEnumerator {
 }  // namespace
 
 GatewaySimulator::State::State(GatewaySimulatorOptions opts) : options(std::move(opts)) {
-    schedule.reserve(2 * kImagePackets);
+    schedule.reserve(2 * kPacketCount);
     if (options.image) {
         image = *options.image;
     }
-    password = options.password.substr(0, kPasswordMax);
+    password = options.password.substr(0, kPasswordMaxLength);
     plugged = options.plugged;
     if (options.firmwareVersion.empty()) {
         options.firmwareVersion = DefaultFirmwareText(options.versionNumber);
@@ -450,12 +428,14 @@ std::uint32_t GatewaySimulator::State::BeginRequest(const Report& request) {
     // Multi-report commands count from the request that opens them; the others count from the
     // gateway's start, so that a fault can pick, say, the fourth diagnostics poll.
     bool starts = false;
-    if (command == kGatewayCmdWrite) {
+    if (command == kWriteCommand) {
         starts = Payload(request, 0) == 0 && Payload(request, 1) == 0;
-    } else if (command == kGatewayCmdRead) {
+    } else if (command == kReadCommand) {
         starts = true;
-    } else if (command == kGatewayCmdFirmware || command == kGatewayCmdSim) {
-        starts = Payload(request, 0) == 1;
+    } else if (command == kFirmwareCommand) {
+        starts = Payload(request, 0) == kFirmwareStartStep;
+    } else if (command == kSimCommand) {
+        starts = Payload(request, 0) == kSimSignOffStep;
     }
     Sequence& sequence = sequences[command];
     if (starts) {
@@ -504,9 +484,9 @@ std::optional<SimFault> GatewaySimulator::State::SendAnswer(std::uint8_t command
                 break;
             }
             case SimFaultKind::kRefusal:
-                report = command == kGatewayCmdFirmware
-                             ? Answer(kGatewayCmdFirmware, {kRefused, static_cast<std::uint8_t>(fault->value)})
-                             : Answer(kGatewayCmdPassword, {kRefused});
+                report = command == kFirmwareCommand
+                             ? Answer(kFirmwareCommand, {kAnswerRefused, static_cast<std::uint8_t>(fault->value)})
+                             : Answer(kPasswordCommand, {kAnswerRefused});
                 break;
             default:
                 break;
@@ -543,7 +523,7 @@ void GatewaySimulator::State::SendLater(std::uint8_t command, Report report, std
                 break;
             }
             case SimFaultKind::kRefusal:
-                report = Answer(kGatewayCmdPassword, {kRefused});
+                report = Answer(kPasswordCommand, {kAnswerRefused});
                 break;
             default:
                 break;
@@ -564,17 +544,17 @@ bool GatewaySimulator::State::PasswordMatches(const Report& request) const {
 void GatewaySimulator::State::HandleRequest(const Report& request) {
     const std::uint8_t command = request[kCommandByte];
     switch (command) {
-        case kGatewayCmdWrite:
-        case kGatewayCmdRead:
-        case kGatewayCmdSearch:
-        case kGatewayCmdSim:
-        case kGatewayCmdDiagnostics:
-        case kGatewayCmdFirmware:
+        case kWriteCommand:
+        case kReadCommand:
+        case kSearchCommand:
+        case kSimCommand:
+        case kDiagnosticsCommand:
+        case kFirmwareCommand:
             if (!PasswordMatches(request)) {
-                SendAnswer(command, Answer(kGatewayCmdPassword, {kRefused}));
-                if (command == kGatewayCmdWrite) {
+                SendAnswer(command, Answer(kPasswordCommand, {kAnswerRefused}));
+                if (command == kWriteCommand) {
                     writeActive = false;
-                } else if (command == kGatewayCmdFirmware) {
+                } else if (command == kFirmwareCommand) {
                     uploadActive = false;
                 }
                 return;
@@ -584,31 +564,31 @@ void GatewaySimulator::State::HandleRequest(const Report& request) {
             break;
     }
     switch (command) {
-        case kGatewayCmdWrite:
+        case kWriteCommand:
             HandleWrite(request);
             break;
-        case kGatewayCmdRead:
+        case kReadCommand:
             HandleRead();
             break;
-        case kGatewayCmdSearch:
+        case kSearchCommand:
             HandleSearch(request);
             break;
-        case kGatewayCmdPassword:
+        case kPasswordCommand:
             HandlePasswordChange(request);
             break;
-        case kGatewayCmdVersion:
+        case kVersionCommand:
             HandleVersion();
             break;
-        case kGatewayCmdSim:
+        case kSimCommand:
             HandleSim(request);
             break;
-        case kGatewayCmdDiagnostics:
+        case kDiagnosticsCommand:
             HandleDiagnostics(request);
             break;
-        case kGatewayCmdFirmware:
+        case kFirmwareCommand:
             HandleFirmware(request);
             break;
-        case kGatewayCmdTavrel:
+        case kTavrelCommand:
             tavrelAction = Payload(request, 0);
             break;
         default:
@@ -626,18 +606,18 @@ void GatewaySimulator::State::HandleWrite(const Report& request) {
         writeActive = false;  // out of sequence: the transfer is abandoned
         return;
     }
-    std::copy_n(request.begin() + kPayloadOffset + 2, kPacketBytes,
-                writePhase.begin() + (packet % kPhasePackets) * kPacketBytes);
+    std::copy_n(request.begin() + kPacketDataOffset, kPacketSize,
+                writePhase.begin() + (packet % kPacketsPerPhase) * kPacketSize);
     writeExpected = packet + 1;
     if (packet == 0) {
-        SendAnswer(kGatewayCmdWrite, Answer(kGatewayCmdWrite, {0}));
+        SendAnswer(kWriteCommand, Answer(kWriteCommand, {0}));
     }
-    if (packet % kPhasePackets == kPhasePackets - 1) {
-        const std::size_t phase = packet / kPhasePackets;
-        std::copy(writePhase.begin(), writePhase.end(), image.begin() + phase * kBlockBytes);
-        SendAnswer(kGatewayCmdWrite, Answer(kGatewayCmdWrite, {static_cast<std::uint8_t>(2 * phase + 1)}));
-        SendAnswer(kGatewayCmdWrite, Answer(kGatewayCmdWrite, {static_cast<std::uint8_t>(2 * phase + 2)}));
-        if (packet == kImagePackets - 1) {
+    if (packet % kPacketsPerPhase == kPacketsPerPhase - 1) {
+        const std::size_t phase = packet / kPacketsPerPhase;
+        std::copy(writePhase.begin(), writePhase.end(), image.begin() + phase * kPhaseSize);
+        SendAnswer(kWriteCommand, Answer(kWriteCommand, {static_cast<std::uint8_t>(2 * phase + 1)}));
+        SendAnswer(kWriteCommand, Answer(kWriteCommand, {static_cast<std::uint8_t>(2 * phase + 2)}));
+        if (packet == kPacketCount - 1) {
             writeActive = false;
         }
     }
@@ -645,11 +625,11 @@ void GatewaySimulator::State::HandleWrite(const Report& request) {
 
 void GatewaySimulator::State::HandleRead() {
     std::size_t packet = 0;
-    while (packet < kImagePackets) {
+    while (packet < kPacketCount) {
         Report report = Answer(
-            kGatewayCmdRead, {static_cast<std::uint8_t>(packet >> 8), static_cast<std::uint8_t>(packet & 0xFF)});
-        std::copy_n(image.begin() + packet * kPacketBytes, kPacketBytes, report.begin() + kPayloadOffset + 2);
-        const std::optional<SimFault> fault = SendAnswer(kGatewayCmdRead, report);
+            kReadCommand, {static_cast<std::uint8_t>(packet >> 8), static_cast<std::uint8_t>(packet & 0xFF)});
+        std::copy_n(image.begin() + packet * kPacketSize, kPacketSize, report.begin() + kPacketDataOffset);
+        const std::optional<SimFault> fault = SendAnswer(kReadCommand, report);
         if (fault && fault->kind == SimFaultKind::kRepeatPackets) {
             const std::size_t back = std::max<std::uint32_t>(fault->value, 1);
             packet = packet >= back ? packet - back : 0;
@@ -661,17 +641,17 @@ void GatewaySimulator::State::HandleRead() {
 
 void GatewaySimulator::State::HandleSearch(const Report& request) {
     const std::uint8_t step = Payload(request, 0);
-    if (step == 2) {
+    if (step == kSearchStopStep) {
         CancelTagged(kSearchTag);  // stop: the search ends without an answer
         return;
     }
-    if (step != 1) {
+    if (step != kSearchStartStep) {
         return;
     }
     CancelTagged(kSearchTag);
     const std::uint32_t address = options.searchAddress & 0xFFFFFF;
-    SendLater(kGatewayCmdSearch,
-              Answer(kGatewayCmdSearch, {0, static_cast<std::uint8_t>(address >> 16),
+    SendLater(kSearchCommand,
+              Answer(kSearchCommand, {0, static_cast<std::uint8_t>(address >> 16),
                                   static_cast<std::uint8_t>((address >> 8) & 0xFF),
                                   static_cast<std::uint8_t>(address & 0xFF),
                                   static_cast<std::uint8_t>(options.searchSuffix ? 1 : 0)}),
@@ -681,54 +661,54 @@ void GatewaySimulator::State::HandleSearch(const Report& request) {
 void GatewaySimulator::State::HandlePasswordChange(const Report& request) {
     const std::optional<std::string> next = ZeroTerminated(request, kPayloadOffset, kPasswordFieldSize);
     if (!PasswordMatches(request) || !next) {
-        SendAnswer(kGatewayCmdPassword, Answer(kGatewayCmdPassword, {kRefused}));
+        SendAnswer(kPasswordCommand, Answer(kPasswordCommand, {kAnswerRefused}));
         return;
     }
     password = *next;
-    SendAnswer(kGatewayCmdPassword, Answer(kGatewayCmdPassword, {kAccepted}));
+    SendAnswer(kPasswordCommand, Answer(kPasswordCommand, {kAnswerAccepted}));
 }
 
 void GatewaySimulator::State::HandleVersion() {
-    Report report = Answer(kGatewayCmdVersion);
+    Report report = Answer(kVersionCommand);
     PutText(report, 0, options.name, kNameMax);
-    PutText(report, kFirmwareTextOffset, options.firmwareVersion, kFirmwareTextMax);
-    SendAnswer(kGatewayCmdVersion, report);
+    PutText(report, kFirmwareVersionOffset, options.firmwareVersion, kFirmwareTextMax);
+    SendAnswer(kVersionCommand, report);
 }
 
 void GatewaySimulator::State::HandleSim(const Report& request) {
     const std::uint8_t step = Payload(request, 0);
-    if (step == 1) {
-        SendAnswer(kGatewayCmdSim, Answer(kGatewayCmdPassword, {kAccepted}));
-        SendLater(kGatewayCmdSim, Answer(kGatewayCmdSim, {1}), options.signOffDelay, 0);
+    if (step == kSimSignOffStep) {
+        SendAnswer(kSimCommand, Answer(kPasswordCommand, {kAnswerAccepted}));
+        SendLater(kSimCommand, Answer(kSimCommand, {kSimSignOffStep}), options.signOffDelay, 0);
         signedOff = true;
-    } else if (step == 2 && signedOff) {
+    } else if (step == kSimCardReadStep && signedOff) {
         signedOff = false;
-        SendLater(kGatewayCmdSim, Answer(kGatewayCmdSim, {2}), options.cardReadDelay, 0);
+        SendLater(kSimCommand, Answer(kSimCommand, {kSimCardReadStep}), options.cardReadDelay, 0);
     }
 }
 
 void GatewaySimulator::State::HandleDiagnostics(const Report& request) {
-    if (Payload(request, 0) != 1) {
+    if (Payload(request, 0) != kDiagnosticsRequestStep) {
         return;
     }
     const SimDiagnostics& d = options.diagnostics;
-    Report report = Answer(kGatewayCmdDiagnostics, {d.status, d.simLocations, d.signalLevel});
-    const std::size_t length = std::min(d.imei.size(), kImeiMax);
+    Report report = Answer(kDiagnosticsCommand, {d.status, d.simLocations, d.signalLevel});
+    const std::size_t length = std::min(d.imei.size(), kImeiLength);
     for (std::size_t i = 0; i < length; ++i) {
-        report[kPayloadOffset + 3 + i] = static_cast<std::uint8_t>(d.imei[i]);
+        report[kPayloadOffset + kImeiOffset + i] = static_cast<std::uint8_t>(d.imei[i]);
     }
-    SendAnswer(kGatewayCmdDiagnostics, report);
+    SendAnswer(kDiagnosticsCommand, report);
 }
 
 void GatewaySimulator::State::RefuseUpload(std::uint8_t error) {
     uploadActive = false;
-    SendAnswer(kGatewayCmdFirmware, Answer(kGatewayCmdFirmware, {kRefused, error}));
+    SendAnswer(kFirmwareCommand, Answer(kFirmwareCommand, {kAnswerRefused, error}));
 }
 
 void GatewaySimulator::State::HandleFirmware(const Report& request) {
     switch (Payload(request, 0)) {
-        case 1: {
-            if (Payload(request, 2) != kPacketBytes) {
+        case kFirmwareStartStep: {
+            if (Payload(request, 2) != kFirmwarePacketSize) {
                 RefuseUpload(kFirmwareBadPacketSize);
                 return;
             }
@@ -736,12 +716,12 @@ void GatewaySimulator::State::HandleFirmware(const Report& request) {
             uploadBlocks = Payload(request, 1);
             uploadBlock = 0;
             uploadPacket = 0;
-            uploadBuffer.assign(uploadBlocks * kBlockBytes, 0xFF);
-            std::copy_n(request.begin() + kPayloadOffset + 3, kHeaderBytes, uploadHeader.begin());
-            SendAnswer(kGatewayCmdFirmware, Answer(kGatewayCmdFirmware, {kAccepted}));
+            uploadBuffer.assign(uploadBlocks * kFirmwareBlockSize, 0xFF);
+            std::copy_n(request.begin() + kFirmwareHeaderOffset, kFirmwareFileHeaderSize, uploadHeader.begin());
+            SendAnswer(kFirmwareCommand, Answer(kFirmwareCommand, {kAnswerAccepted}));
             return;
         }
-        case 2: {
+        case kFirmwareDataStep: {
             if (!uploadActive) {
                 return;  // refused or never started: the rest of the data is ignored
             }
@@ -751,26 +731,27 @@ void GatewaySimulator::State::HandleFirmware(const Report& request) {
                 RefuseUpload(kFirmwareOutOfOrder);
                 return;
             }
-            std::copy_n(request.begin() + kPayloadOffset + 5, kPacketBytes,
-                        uploadBuffer.begin() + block * kBlockBytes + packet * kPacketBytes);
-            if (++uploadPacket < kBlockPackets) {
+            std::copy_n(request.begin() + kFirmwareDataOffset, kFirmwarePacketSize,
+                        uploadBuffer.begin() + block * kFirmwareBlockSize + packet * kFirmwarePacketSize);
+            if (++uploadPacket < kFirmwarePacketsPerBlock) {
                 return;
             }
             const std::uint16_t expected =
                 static_cast<std::uint16_t>(Payload(request, 3) << 8 | Payload(request, 4));
-            const std::span<const std::uint8_t> data(uploadBuffer.data() + block * kBlockBytes, kBlockBytes);
+            const std::span<const std::uint8_t> data(uploadBuffer.data() + block * kFirmwareBlockSize,
+                                                     kFirmwareBlockSize);
             if (GatewayChecksum(data) != expected) {
                 RefuseUpload(kFirmwareBlockChecksum);
                 return;
             }
-            SendAnswer(kGatewayCmdFirmware, Answer(kGatewayCmdFirmware, {kAccepted, static_cast<std::uint8_t>(block)}));
-            SendAnswer(kGatewayCmdFirmware,
-                       Answer(kGatewayCmdFirmware, {kNextBlock, static_cast<std::uint8_t>(block + 1)}));
+            SendAnswer(kFirmwareCommand, Answer(kFirmwareCommand, {kAnswerAccepted, static_cast<std::uint8_t>(block)}));
+            SendAnswer(kFirmwareCommand,
+                       Answer(kFirmwareCommand, {kAnswerNextBlock, static_cast<std::uint8_t>(block + 1)}));
             ++uploadBlock;
             uploadPacket = 0;
             return;
         }
-        case 3: {
+        case kFirmwareFinalStep: {
             if (!uploadActive) {
                 RefuseUpload(kFirmwareNotStarted);
                 return;
@@ -788,7 +769,7 @@ void GatewaySimulator::State::HandleFirmware(const Report& request) {
             uploadActive = false;
             firmware = uploadBuffer;
             firmwareHeader = uploadHeader;
-            SendAnswer(kGatewayCmdFirmware, Answer(kGatewayCmdFirmware, {kAccepted}));
+            SendAnswer(kFirmwareCommand, Answer(kFirmwareCommand, {kAnswerAccepted}));
             return;
         }
         default:

@@ -18,12 +18,13 @@
 #include <vector>
 
 #include "link/hid_device.h"
+#include "link/protocol.h"
 
 namespace korvan {
 
-inline constexpr std::size_t kGatewayImageSize = 12288;
+inline constexpr std::size_t kGatewayImageSize = kImageSize;
 using GatewayImage = std::array<std::uint8_t, kGatewayImageSize>;
-inline constexpr std::size_t kFirmwareHeaderSize = 34;
+inline constexpr std::size_t kFirmwareHeaderSize = kFirmwareFileHeaderSize;
 
 // Path under which the simulator's enumerator lists the gateway.
 inline constexpr const char* kSimulatorPath = "sim:korvan";
