@@ -275,7 +275,7 @@ class CommandLine {
                         "with the fields it is about. Exit status 0 without problems, 1 with.");
         validate->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
         validate->add_flag("--json", fa.json,
-                           "Print {\"valid\": ..., \"problems\": [...]}: each problem's rule, messageId (its "
+                           "JSON for scripts: {\"valid\": ..., \"problems\": [...]}, each problem's rule, messageId (its "
                            "catalogue number), message and the paths of its fields");
 
         show = app.add_subcommand("show", "List every field of a configuration by name, by section and record.");

@@ -401,7 +401,7 @@ DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
 
     version_ = app.add_subcommand("version", "Show this tool's version and the gateway's firmware version and name.");
     version_->add_flag("--json", json_,
-                       "Print {\"programVersion\", \"gateway\": {\"name\", \"firmwareVersion\", \"usbVersion\"}}; "
+                       "JSON for scripts: {\"programVersion\", \"gateway\": {\"name\", \"firmwareVersion\", \"usbVersion\"}}; "
                        "gateway is null when none answered");
 
     diagnostics_ = app.add_subcommand(
@@ -411,7 +411,7 @@ DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
                            "Ask again every second until interrupted (Ctrl+C); an unplugged gateway is reported and "
                            "found again when it returns");
     diagnostics_->add_flag("--json", json_,
-                           "Print each answer as one JSON object on one line: the six checks as true or false, "
+                           "JSON for scripts, one object per answer on one line: the six checks as true or false, "
                            "simLocations and gsmSignalPercent (null when the gateway does not say) and imei");
 
     firmware_ = app.add_subcommand(

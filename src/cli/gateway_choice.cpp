@@ -73,7 +73,7 @@ GatewayChoice::GatewayChoice(CLI::App& app) {
     list_ = app.add_subcommand("list", "Show every attached gateway: its path (for --device), name, firmware "
                                        "version and USB version number.");
     list_->add_flag("--json", json_,
-                    "Print {\"gateways\": [...]}: each gateway's path, name, firmwareVersion and usbVersion, and "
+                    "JSON for scripts: {\"gateways\": [...]}, each gateway's path, name, firmwareVersion and usbVersion, and "
                     "error and message when it could not be asked (null otherwise)");
     current = this;
 }
