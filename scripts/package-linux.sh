@@ -114,6 +114,14 @@ done
 echo "=== the command-line tool ==="
 [ -x "$unpacked/usr/bin/korvan-cli" ] || fail "the package lacks usr/bin/korvan-cli"
 "$unpacked/usr/bin/korvan-cli" --help >/dev/null || fail "the unpacked korvan-cli --help failed"
+"$unpacked/usr/bin/korvan-cli" --version | grep -q '^korvan-cli ' || fail "the unpacked korvan-cli --version failed"
+# The shell completions, where bash-completion, zsh and fish look for them.
+for completion in bash-completion/completions/korvan-cli zsh/vendor-completions/_korvan-cli \
+                  fish/vendor_completions.d/korvan-cli.fish; do
+  [ -f "$unpacked/usr/share/$completion" ] || fail "the package lacks usr/share/$completion"
+done
+complaint=$(bash -c "source '$unpacked/usr/share/bash-completion/completions/korvan-cli'" 2>&1) &&
+  [ -z "$complaint" ] || fail "bash cannot source the packaged completion: $complaint"
 
 echo "=== a double-click on a .gsm file opens it in the tool ==="
 # The desktop's own handling: the MIME and desktop databases are made from the package's files as

@@ -1,20 +1,25 @@
 #include "cli/cli_app.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cctype>
 #include <ostream>
 #include <sstream>
 #include <utility>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_files.h"
 #include "cli/device_commands.h"
 #include "cli/image_json.h"
 #include "cli/image_report.h"
+#include "cli/json_output.h"
 #include "model/defaults.h"
 #include "model/validation.h"
 #include "ui/lang/catalogue.h"
+#include "ops/version.h"
 #include "ui/messages.h"
 
 namespace korvan::cli {
@@ -53,6 +58,9 @@ struct FileArgs {
     std::string output;
     std::string section;
     bool allBytes = false;
+    bool json = false;
+    bool gatewaySide = false;  // diff: one side is the connected gateway
+    bool gatewayFirst = false;  // diff: ... and it is the first side (--gateway came before the file)
 };
 
 void UseLanguage(const std::string& code) {
@@ -76,8 +84,16 @@ int Validate(const FileArgs& a, CliEnvironment& env) {
         return Fail(env, kExitInput, *e);
     }
     const auto problems = FindValidationProblems(image);
-    for (const ValidationProblem& p : problems) {
-        env.out << ProblemLocation(p) << ": " << CatalogueLine(ValidationMessage(p.rule)) << '\n';
+    if (a.json) {
+        Json list = Json::array();
+        for (const ValidationProblem& p : problems) {
+            list.push_back(ProblemJson(p, ProblemLocation(p)));
+        }
+        PrintJson(env.out, Json{{"valid", problems.empty()}, {"problems", std::move(list)}});
+    } else {
+        for (const ValidationProblem& p : problems) {
+            env.out << ProblemLocation(p) << ": " << CatalogueLine(ValidationMessage(p.rule)) << '\n';
+        }
     }
     return problems.empty() ? kExitOk : kExitNegative;
 }
@@ -141,16 +157,52 @@ int New(const FileArgs& a, CliEnvironment& env) {
     return kExitOk;
 }
 
-int Diff(const FileArgs& a, CliEnvironment& env) {
+// The two configurations diff compares: files, or one file and the gateway, which is read as
+// "read" reads it (password, version check, the same failure lines and statuses). The file is
+// loaded first, so that a wrong name costs no conversation with the gateway.
+int LoadDiffSides(const FileArgs& a, DeviceCommands& device, CliEnvironment& env, ConfigImage& first,
+                  ConfigImage& second) {
+    if (a.gatewaySide) {
+        if (a.file.empty() || !a.second.empty()) {
+            return Fail(env, kExitUsage,
+                        "diff --gateway compares the gateway with one configuration file: give exactly one");
+        }
+        if (a.file == "-" && device.PasswordFromStandardInput()) {
+            return Fail(env, kExitUsage,
+                        "the configuration and the password cannot both come from standard input");
+        }
+        ConfigImage file;
+        if (auto e = LoadImageFile(a.file, env.in, file)) {
+            return Fail(env, kExitInput, *e);
+        }
+        ConfigImage gateway;
+        if (int s = device.ReadFromGateway(env, gateway); s != kExitOk) {
+            return s;
+        }
+        first = a.gatewayFirst ? gateway : file;
+        second = a.gatewayFirst ? file : gateway;
+        return kExitOk;
+    }
+    if (a.second.empty()) {
+        return Fail(env, kExitUsage,
+                    "diff needs two configurations, or one and --gateway (see \"korvan-cli diff --help\")");
+    }
     if (a.file == "-" && a.second == "-") {
         return Fail(env, kExitUsage, "only one of the two configurations can come from standard input");
     }
-    ConfigImage first, second;
     if (auto e = LoadImageFile(a.file, env.in, first)) {
         return Fail(env, kExitInput, *e);
     }
     if (auto e = LoadImageFile(a.second, env.in, second)) {
         return Fail(env, kExitInput, *e);
+    }
+    return kExitOk;
+}
+
+int Diff(const FileArgs& a, DeviceCommands& device, CliEnvironment& env) {
+    ConfigImage first, second;
+    if (int s = LoadDiffSides(a, device, env, first, second); s != kExitOk) {
+        return s;
     }
     const auto lines = DiffImages(first, second, a.allBytes);
     for (const std::string& line : lines) {
@@ -197,71 +249,137 @@ std::string CommandNames(const CLI::App& app) {
     return names;
 }
 
+// The whole command line: every command, its options and where their values go. RunCli parses
+// with it; the shell completions are written from it.
+class CommandLine {
+  public:
+    CommandLine() : app(kDescription, kProgramName) {
+        app.require_subcommand(1);
+        app.fallthrough();
+        app.failure_message(FailureLine);
+        app.footer(kFooter);
+        app.set_version_flag("--version", std::string(kProgramName) + " " + Utf8FromUtf16(kProgramVersion),
+                             "Show this tool's version and end");
+
+        std::vector<std::string> codes;
+        for (const auto& entry : kLanguageCodes) {
+            codes.emplace_back(entry.first);
+        }
+        app.add_option("--lang", lang,
+                       "Language of the messages: en, cs, sk, pl, ro, ru, hu or es (default: as the window "
+                       "chooses, from korvan.ini or the user's language)")
+            ->check(CLI::IsMember(codes));
+
+        validate = app.add_subcommand(
+            "validate", "Check a configuration as the window does before saving or writing; prints each problem "
+                        "with the fields it is about. Exit status 0 without problems, 1 with.");
+        validate->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
+        validate->add_flag("--json", fa.json,
+                           "JSON for scripts: {\"valid\": ..., \"problems\": [...]}, each problem's rule, messageId (its "
+                           "catalogue number), message and the paths of its fields");
+
+        show = app.add_subcommand("show", "List every field of a configuration by name, by section and record.");
+        show->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
+        show->add_option("section", fa.section,
+                         "Only this section: incomingNumbers, outgoingNumbers, relayOutputs, wiredInputs, "
+                         "rfOutputs, rfInputs, serviceSettings, links, statusReports, zones or tavrelActions");
+
+        exporter = app.add_subcommand(
+            "export", "Write a configuration in JSON form (docs/json-format.md), on standard output or into a file.");
+        exporter->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
+        exporter->add_option("-o,--output", fa.output,
+                             "JSON file to write (replaced atomically), or - for standard output (the default); a "
+                             "name ending in .gsm is refused");
+
+        importer = app.add_subcommand(
+            "import",
+            "Turn the JSON form back into a .gsm file; every field is checked and an error names its path.");
+        importer->add_option("file", fa.file, "JSON file, or - for standard input")->required();
+        importer->add_option("-o,--output", fa.output,
+                             ".gsm file to write (replaced atomically), or - for standard output (not a terminal); a "
+                             "name ending in .json is refused")
+            ->required();
+
+        fresh = app.add_subcommand("new", "Write a new configuration with the defaults, as File > New makes it.");
+        fresh->add_option("-o,--output", fa.output,
+                          "File to write: .gsm, or .json for the JSON form (replaced atomically), or - for the JSON "
+                          "form on standard output")
+            ->required();
+
+        diff = app.add_subcommand(
+            "diff", "List the fields in which two configurations differ, one line each: path: first -> second. "
+                    "Either side may be the attached gateway (--gateway), read first as \"read\" reads it. "
+                    "Exit status 0 when they are equal, 1 when they differ.");
+        diff->add_option("first", fa.file, "Configuration (.gsm or .json)")->required();
+        diff->add_option("second", fa.second, "Configuration (.gsm or .json); none with --gateway");
+        gatewaySide = diff->add_flag(
+            "--gateway", fa.gatewaySide,
+            "The attached gateway is one side, in the place it is written: \"diff --gateway FILE\" lists what "
+            "writing FILE would change, \"diff FILE --gateway\" the reverse");
+        diff->add_flag("--all-bytes", fa.allBytes,
+                       "Also compare the bytes behind each text's terminator, which carry no meaning (what is left "
+                       "of a longer earlier text); then only identical images compare equal");
+
+        device = std::make_unique<DeviceCommands>(app);
+    }
+
+    // Runs the command that was parsed.
+    int Run(CliEnvironment& env) {
+        UseLanguage(lang);
+        if (validate->parsed()) {
+            return Validate(fa, env);
+        }
+        if (show->parsed()) {
+            return Show(fa, env);
+        }
+        if (exporter->parsed()) {
+            return Export(fa, env);
+        }
+        if (importer->parsed()) {
+            return Import(fa, env);
+        }
+        if (fresh->parsed()) {
+            return New(fa, env);
+        }
+        if (diff->parsed()) {
+            // "--gateway FILE" or "FILE --gateway": the side is where the flag stands.
+            const auto& order = diff->parse_order();
+            const auto flagAt = std::find(order.begin(), order.end(), gatewaySide);
+            const auto fileAt = std::find_if(order.begin(), order.end(),
+                                             [](const CLI::Option* o) { return o->get_positional(); });
+            fa.gatewayFirst = flagAt < fileAt;
+            return Diff(fa, *device, env);
+        }
+        return device->Run(env);
+    }
+
+    static constexpr const char* kDescription =
+        "Command line of the Korvan configuration tool: check, list, convert and compare configuration files, and "
+        "read, write and look after the gateway.";
+
+    CLI::App app;
+    std::string lang;
+    FileArgs fa;
+    CLI::App* validate = nullptr;
+    CLI::App* show = nullptr;
+    CLI::App* exporter = nullptr;
+    CLI::App* importer = nullptr;
+    CLI::App* fresh = nullptr;
+    CLI::App* diff = nullptr;
+    CLI::Option* gatewaySide = nullptr;
+    std::unique_ptr<DeviceCommands> device;
+};
+
 }  // namespace
 
+void VisitCommandLine(const std::function<void(const CLI::App&)>& visit) {
+    const CommandLine commandLine;
+    visit(commandLine.app);
+}
+
 int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
-    CLI::App app{"Command line of the Korvan configuration tool: check, list, convert and compare "
-                 "configuration files, and read, write and look after the gateway.",
-                 kProgramName};
-    app.require_subcommand(1);
-    app.fallthrough();
-    app.failure_message(FailureLine);
-    app.footer(kFooter);
-
-    std::string lang;
-    std::vector<std::string> codes;
-    for (const auto& entry : kLanguageCodes) {
-        codes.emplace_back(entry.first);
-    }
-    app.add_option("--lang", lang,
-                   "Language of the messages: en, cs, sk, pl, ro, ru, hu or es (default: as the window "
-                   "chooses, from korvan.ini or the user's language)")
-        ->check(CLI::IsMember(codes));
-
-    FileArgs fa;
-    CLI::App* validate = app.add_subcommand(
-        "validate", "Check a configuration as the window does before saving or writing; prints each problem "
-                    "with the fields it is about. Exit status 0 without problems, 1 with.");
-    validate->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
-
-    CLI::App* show = app.add_subcommand("show", "List every field of a configuration by name, by section and record.");
-    show->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
-    show->add_option("section", fa.section,
-                     "Only this section: incomingNumbers, outgoingNumbers, relayOutputs, wiredInputs, "
-                     "rfOutputs, rfInputs, serviceSettings, links, statusReports, zones or tavrelActions");
-
-    CLI::App* exporter = app.add_subcommand(
-        "export", "Write a configuration in JSON form (docs/json-format.md), on standard output or into a file.");
-    exporter->add_option("file", fa.file, "Configuration (.gsm or .json)")->required();
-    exporter->add_option("-o,--output", fa.output,
-                         "JSON file to write (replaced atomically), or - for standard output (the default); a "
-                         "name ending in .gsm is refused");
-
-    CLI::App* importer = app.add_subcommand(
-        "import", "Turn the JSON form back into a .gsm file; every field is checked and an error names its path.");
-    importer->add_option("file", fa.file, "JSON file, or - for standard input")->required();
-    importer->add_option("-o,--output", fa.output,
-                         ".gsm file to write (replaced atomically), or - for standard output (not a terminal); a "
-                         "name ending in .json is refused")
-        ->required();
-
-    CLI::App* fresh = app.add_subcommand("new", "Write a new configuration with the defaults, as File > New makes it.");
-    fresh->add_option("-o,--output", fa.output,
-                      "File to write: .gsm, or .json for the JSON form (replaced atomically), or - for the JSON "
-                      "form on standard output")
-        ->required();
-
-    CLI::App* diff = app.add_subcommand(
-        "diff", "List the fields in which two configurations differ, one line each: path: first -> second. "
-                "Exit status 0 when they are equal, 1 when they differ.");
-    diff->add_option("first", fa.file, "Configuration (.gsm or .json)")->required();
-    diff->add_option("second", fa.second, "Configuration (.gsm or .json)")->required();
-    diff->add_flag("--all-bytes", fa.allBytes,
-                   "Also compare the bytes behind each text's terminator, which carry no meaning (what is left "
-                   "of a longer earlier text); then only identical images compare equal");
-
-    DeviceCommands device(app);
-
+    CommandLine commandLine;
+    CLI::App& app = commandLine.app;
     std::vector<const char*> argv{kProgramName};
     for (const std::string& a : args) {
         argv.push_back(a.c_str());
@@ -279,27 +397,7 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
         const int code = app.exit(e, env.out, env.err);
         return code == 0 ? kExitOk : kExitUsage;
     }
-
-    UseLanguage(lang);
-    if (validate->parsed()) {
-        return Validate(fa, env);
-    }
-    if (show->parsed()) {
-        return Show(fa, env);
-    }
-    if (exporter->parsed()) {
-        return Export(fa, env);
-    }
-    if (importer->parsed()) {
-        return Import(fa, env);
-    }
-    if (fresh->parsed()) {
-        return New(fa, env);
-    }
-    if (diff->parsed()) {
-        return Diff(fa, env);
-    }
-    return device.Run(env);
+    return commandLine.Run(env);
 }
 
 }  // namespace korvan::cli

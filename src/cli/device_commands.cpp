@@ -10,11 +10,13 @@
 #include <sstream>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_files.h"
 #include "cli/image_json.h"
 #include "cli/image_report.h"
 #include "cli/interrupt.h"
+#include "cli/json_output.h"
 #include "link/discovery.h"
 #include "model/read_file.h"
 #include "model/validation.h"
@@ -398,6 +400,9 @@ DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
                           "Read the new password from the first line of this file instead of asking for it");
 
     version_ = app.add_subcommand("version", "Show this tool's version and the gateway's firmware version and name.");
+    version_->add_flag("--json", json_,
+                       "JSON for scripts: {\"programVersion\", \"gateway\": {\"name\", \"firmwareVersion\", \"usbVersion\"}}; "
+                       "gateway is null when none answered");
 
     diagnostics_ = app.add_subcommand(
         "diagnostics", "Show the gateway's self-test: its six checks, the SIM's memory locations, the GSM signal and "
@@ -405,6 +410,9 @@ DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
     diagnostics_->add_flag("--watch", watch_,
                            "Ask again every second until interrupted (Ctrl+C); an unplugged gateway is reported and "
                            "found again when it returns");
+    diagnostics_->add_flag("--json", json_,
+                           "JSON for scripts, one object per answer on one line: the six checks as true or false, "
+                           "simLocations and gsmSignalPercent (null when the gateway does not say) and imei");
 
     firmware_ = app.add_subcommand(
         "firmware", "Upgrade the gateway's firmware from a .bin file, with a progress bar on a terminal (plain "
@@ -439,13 +447,17 @@ int DeviceCommands::Run(CliEnvironment& env) {
     return Fail(env, kExitUsage, "no command given (see \"korvan-cli --help\")");
 }
 
-int DeviceCommands::Read(CliEnvironment& env) {
+int DeviceCommands::ReadFromGateway(CliEnvironment& env, ConfigImage& image) {
     std::optional<DeviceSession> session;
     if (int s = BeginSession(env, simulator_, true, &passwordFile_, session); s != kExitOk) {
         return s;
     }
+    return ReadImage(*session, image);
+}
+
+int DeviceCommands::Read(CliEnvironment& env) {
     ConfigImage image;
-    if (int s = ReadImage(*session, image); s != kExitOk) {
+    if (int s = ReadFromGateway(env, image); s != kExitOk) {
         return s;
     }
     if (auto e = WriteOutput(output_, FormByName(output_), image, env.out, env.outIsTerminal)) {
@@ -571,18 +583,35 @@ int DeviceCommands::Version(CliEnvironment& env) {
     if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
         return s;
     }
-    env.out << Labelled(LBL_PROGRAM_VERSION, Utf8FromUtf16(kProgramVersion)) << '\n';
+    const std::string program = Utf8FromUtf16(kProgramVersion);
+    // The JSON form is one document, written once the gateway has answered or failed.
+    Json json{{"programVersion", program}, {"gateway", nullptr}};
+    const auto finish = [&](int status) {
+        if (json_) {
+            PrintJson(env.out, json);
+        }
+        return status;
+    };
+    if (!json_) {
+        env.out << Labelled(LBL_PROGRAM_VERSION, program) << '\n';
+    }
     DeviceSession session(env, std::move(enumerator));
     if (int s = session.Open(false); s != kExitOk) {
-        return s;
+        return finish(s);
     }
     const VersionResult r = [&] {
         LinkOperation operation(session.Link());
         return QueryGatewayVersion(session.Link());
     }();
     if (r.outcome != VersionOutcome::kAnswered) {
-        return session.Failed(kExitDevice, MSG_COMM_FAILED,
-                              r.outcome == VersionOutcome::kOtherAnswer ? "unexpected answer" : "no answer");
+        return finish(session.Failed(kExitDevice, MSG_COMM_FAILED,
+                                     r.outcome == VersionOutcome::kOtherAnswer ? "unexpected answer" : "no answer"));
+    }
+    if (json_) {
+        json["gateway"] = Json{{"name", Utf8FromLatin1(r.version.name)},
+                               {"firmwareVersion", Utf8FromLatin1(r.version.firmwareVersion)},
+                               {"usbVersion", session.Link().DeviceVersion()}};
+        return finish(kExitOk);
     }
     env.out << Labelled(LBL_FIRMWARE_VERSION, Utf8FromLatin1(r.version.firmwareVersion)) << '\n'
             << Labelled(LBL_GATEWAY_NAME, Utf8FromLatin1(r.version.name)) << '\n'
@@ -604,10 +633,14 @@ int DeviceCommands::Diagnostics(CliEnvironment& env) {
         int status = kExitOk;
         switch (r.outcome) {
             case DiagnosticsOutcome::kValues:
-                if (watch_ && poll > 1) {
-                    env.out << '\n';
+                if (json_) {
+                    PrintJson(env.out, DiagnosticsJson(r.diagnostics), true);
+                } else {
+                    if (watch_ && poll > 1) {
+                        env.out << '\n';
+                    }
+                    PrintDiagnostics(env.out, r.diagnostics);
                 }
-                PrintDiagnostics(env.out, r.diagnostics);
                 env.out.flush();
                 break;
             case DiagnosticsOutcome::kWrongPassword:

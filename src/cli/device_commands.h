@@ -9,6 +9,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/gateway_choice.h"
+#include "model/config_image.h"
 
 namespace CLI {
 class App;
@@ -23,6 +24,12 @@ class DeviceCommands {
 
     // Runs the device command that was parsed; kExitUsage when none was.
     int Run(CliEnvironment& env);
+
+    // Reads the gateway's configuration as "read" does, for a command that compares it (diff):
+    // kExitOk, or the status after the same failure line "read" writes.
+    int ReadFromGateway(CliEnvironment& env, ConfigImage& image);
+    // Whether the password comes from standard input (--password-file -).
+    bool PasswordFromStandardInput() const { return passwordFile_ == "-"; }
 
   private:
     int Read(CliEnvironment& env);
@@ -47,6 +54,7 @@ class DeviceCommands {
     std::string file_;
     bool verify_ = false;
     bool watch_ = false;
+    bool json_ = false;  // version, diagnostics: the JSON form
 };
 
 }  // namespace korvan::cli

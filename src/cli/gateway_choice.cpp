@@ -4,8 +4,10 @@
 #include <sstream>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include "cli/image_json.h"
+#include "cli/json_output.h"
 #include "link/discovery.h"
 #include "link/report_link.h"
 #include "link/report_trace.h"
@@ -70,6 +72,9 @@ GatewayChoice::GatewayChoice(CLI::App& app) {
                    "blanked (for a bug report)");
     list_ = app.add_subcommand("list", "Show every attached gateway: its path (for --device), name, firmware "
                                        "version and USB version number.");
+    list_->add_flag("--json", json_,
+                    "JSON for scripts: {\"gateways\": [...]}, each gateway's path, name, firmwareVersion and usbVersion, and "
+                    "error and message when it could not be asked (null otherwise)");
     current = this;
 }
 
@@ -85,36 +90,60 @@ bool GatewayChoice::ListParsed() const {
 
 int GatewayChoice::List(CliEnvironment& env, HidEnumerator& enumerator) {
     const std::vector<HidInterfaceInfo> gateways = PresentGateways(enumerator);
-    if (gateways.empty()) {
-        return Fail(env, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
-    }
-    int status = kExitOk;
+    Json list = Json::array();
+    int status = gateways.empty() ? kExitNotConnected : kExitOk;
     for (const HidInterfaceInfo& info : gateways) {
-        env.out << info.path << '\n';
+        Json entry{{"path", info.path},      {"name", nullptr},  {"firmwareVersion", nullptr},
+                   {"usbVersion", info.versionNumber}, {"error", nullptr}, {"message", nullptr}};
+        // The failure of one gateway: said under its path, and in the JSON form as a key and its words.
+        const auto failed = [&](const char* key, TextId message, int why) {
+            if (json_) {
+                entry["error"] = key;
+                entry["message"] = CatalogueLine(message);
+            } else {
+                env.out << "  " << CatalogueLine(message) << '\n';
+            }
+            status = why;
+        };
+        if (!json_) {
+            env.out << info.path << '\n';
+        }
         HidOpenResult opened = enumerator.Open(info.path);
         if (!opened.device) {
-            env.out << "  " << CatalogueLine(opened.error == HidOpenError::kAccessDenied ? MSG_HID_ACCESS_DENIED
-                                                                                      : MSG_NOT_CONNECTED)
-                    << '\n';
-            status = kExitNotConnected;
-            continue;
-        }
-        ReportLink link(nullptr, env.timeouts);
-        link.Start();
-        link.SetDevice(std::move(opened.device));
-        const VersionResult r = [&] {
-            LinkOperation operation(link);
-            return QueryGatewayVersion(link);
-        }();
-        link.Stop();
-        if (r.outcome == VersionOutcome::kAnswered) {
-            env.out << "  " << Labelled(LBL_GATEWAY_NAME, Utf8FromLatin1(r.version.name)) << '\n'
-                    << "  " << Labelled(LBL_FIRMWARE_VERSION, Utf8FromLatin1(r.version.firmwareVersion)) << '\n';
+            if (opened.error == HidOpenError::kAccessDenied) {
+                failed("accessDenied", MSG_HID_ACCESS_DENIED, kExitNotConnected);
+            } else {
+                failed("notConnected", MSG_NOT_CONNECTED, kExitNotConnected);
+            }
         } else {
-            env.out << "  " << CatalogueLine(MSG_COMM_FAILED) << '\n';
-            status = kExitDevice;
+            ReportLink link(nullptr, env.timeouts);
+            link.Start();
+            link.SetDevice(std::move(opened.device));
+            const VersionResult r = [&] {
+                LinkOperation operation(link);
+                return QueryGatewayVersion(link);
+            }();
+            link.Stop();
+            if (r.outcome != VersionOutcome::kAnswered) {
+                failed("noAnswer", MSG_COMM_FAILED, kExitDevice);
+            } else if (json_) {
+                entry["name"] = Utf8FromLatin1(r.version.name);
+                entry["firmwareVersion"] = Utf8FromLatin1(r.version.firmwareVersion);
+            } else {
+                env.out << "  " << Labelled(LBL_GATEWAY_NAME, Utf8FromLatin1(r.version.name)) << '\n'
+                        << "  " << Labelled(LBL_FIRMWARE_VERSION, Utf8FromLatin1(r.version.firmwareVersion)) << '\n';
+            }
         }
-        env.out << "  USB version number: " << info.versionNumber << '\n';
+        if (!json_) {
+            env.out << "  USB version number: " << info.versionNumber << '\n';
+        }
+        list.push_back(std::move(entry));
+    }
+    if (json_) {
+        PrintJson(env.out, Json{{"gateways", std::move(list)}});
+    }
+    if (gateways.empty()) {
+        return Fail(env, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
     }
     return status;
 }

@@ -26,7 +26,8 @@ class GatewayChoice {
     GatewayChoice& operator=(const GatewayChoice&) = delete;
 
     bool ListParsed() const;
-    // "list": each present gateway with its path, name, firmware version and USB version number.
+    // "list": each present gateway with its path, name, firmware version and USB version number;
+    // with --json one document {"gateways": [...]}.
     int List(CliEnvironment& env, HidEnumerator& enumerator);
 
     // Narrows the gateways `enumerator` finds to the one --device names (or, with several present
@@ -37,6 +38,7 @@ class GatewayChoice {
     CLI::App* list_ = nullptr;
     std::string device_;
     std::string trace_;
+    bool json_ = false;  // list --json
     std::unique_ptr<std::ofstream> traceFile_;
 };
 
