@@ -20,6 +20,23 @@ windows_path() { # a Linux path as wine sees it on drive Z:
   echo "Z:${p//\//\\}"
 }
 
+# ---- Inside the gateway host (part two's USB step), in the folder of the run ($2): wine afresh,
+# the gateway listed once wine has added it, then the configuration read from it.
+if [ "${1:-}" = "--usb-read" ]; then
+  cd "$2"
+  WINE=$(wine_loader)
+  WINESERVER=$(wine_server)
+  "$WINESERVER" -p
+  trap '"$WINESERVER" -k 2>/dev/null || true; "$WINESERVER" -w 2>/dev/null || true' EXIT
+  for attempt in $(seq 30); do
+    "$WINE" "$CLI" --lang en list >list.txt 2>&1 && break
+    sleep 1
+  done
+  status=0
+  "$WINE" "$CLI" --lang en read -o usb.gsm --password-file password.txt || status=$?
+  exit "$status"
+fi
+
 # ---- Part two: runs inside xvfb-run.
 if [ "${1:-}" = "--on-display" ]; then
   WINE=$(wine_loader)
@@ -103,11 +120,45 @@ if [ "${1:-}" = "--on-display" ]; then
   for bmp in "$shots"/*.bmp; do
     /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
   done
+
+  echo "=== korvan-cli.exe over USB: the emulated gateway at /dev/hidraw0 through wine's HID bus ==="
+  # SetupAPI, HidD_* and overlapped ReadFile/WriteFile in wine reach the hidraw node through wine's
+  # HID bus (udev), here the emulated gateway of tests/hidraw. Its simulator sends the read's 384
+  # packets at once, so the read completes only if the tool's handle queues them all.
+  # Without SDL (not installed here) this wine starts its udev bus only when SDL is switched off.
+  timeout 120 "$WINE" reg add 'HKLM\System\CurrentControlSet\Services\winebus' /v "Enable SDL" /t REG_DWORD /d 0 /f >/dev/null
+  # Wine's device drivers must start under umockdev's preload and inside the test bed: the server
+  # and its processes go, the gateway host starts them afresh and stops them before it unplugs.
+  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -w 2>/dev/null || true
+  usb=$build/usb-run
+  rm -rf "$usb" && mkdir -p "$usb" && : >"$usb/password.txt"
+  status=0
+  (
+    env -u KORVAN_SIMULATOR LD_PRELOAD=libumockdev-preload.so.0 CLI="$cli" \
+      timeout 300 "$KORVAN_GATEWAY_HOST" -- bash "$root/scripts/test-windows.sh" --usb-read "$usb"
+  ) || status=$?
+  if [ "$status" -ne 0 ] || ! cmp -s "$usb/usb.gsm" "$run/backup.gsm"; then
+    echo "korvan-cli.exe did not read the configuration of the emulated gateway over USB (status $status):" >&2
+    cat "$usb/list.txt" >&2 2>/dev/null || true
+    exit 1
+  fi
+  grep -q 'hid#vid_1fc9&pid_ff01' "$usb/list.txt" || { echo "korvan-cli.exe list did not show the gateway" >&2; exit 1; }
   exit 0
 fi
 
 # ---- Part one: build, prepare wine, and run part two on a virtual display.
 bash scripts/build-windows.sh --tests
+# The emulated gateway on USB for the Windows build (tests/hidraw, a Linux program): taken from the
+# normal build when there is one, else built on its own.
+bash scripts/deps.sh core
+native=$root/build/release
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  native=$root/build/usb-host
+  cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVAN_QT=OFF -DKORVAN_BENCH=OFF >/dev/null
+fi
+cmake --build "$native" -j 2 --target hidraw_gateway_host
+export KORVAN_GATEWAY_HOST=$native/tests/hidraw/hidraw_gateway_host
 
 WINE=$(wine_loader)
 WINESERVER=$(wine_server)

@@ -1,6 +1,7 @@
 #include "ops/firmware.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <system_error>
 
@@ -40,16 +41,50 @@ void PutChecksum(TxReport& tx, std::size_t payloadByte, std::uint16_t checksum) 
 
 }  // namespace
 
-std::uint16_t FirmwareChecksum(std::span<const std::uint8_t> bytes) {
-    std::uint16_t reg = 0x0001;
-    for (const std::uint8_t byte : bytes) {
+namespace {
+
+// Eight steps of the checksum register at once. Within a byte the bits shifted in at the bottom
+// never reach bit 15, so the bits that fall out, and with them what is folded in, depend only on
+// the register's high byte: the table holds that fold for each high byte.
+constexpr std::array<std::uint16_t, 256> MakeFoldTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned high = 0; high < 256; ++high) {
+        std::uint16_t reg = static_cast<std::uint16_t>(high << 8);
         for (int bit = 0; bit < 8; ++bit) {
             const bool carry = (reg & 0x8000) != 0;
-            reg = static_cast<std::uint16_t>((reg << 1) | ((byte >> bit) & 1));
+            reg = static_cast<std::uint16_t>(reg << 1);
             if (carry) {
                 reg ^= 0x1083;
             }
         }
+        table[high] = reg;
+    }
+    return table;
+}
+
+// A byte's bits in the order they are shifted in: the least significant lands highest.
+constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned reversed = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            reversed |= ((byte >> bit) & 1U) << (7 - bit);
+        }
+        table[byte] = static_cast<std::uint8_t>(reversed);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kFold = MakeFoldTable();
+constexpr std::array<std::uint8_t, 256> kReversed = MakeReversedBytes();
+
+}  // namespace
+
+std::uint16_t FirmwareChecksum(std::span<const std::uint8_t> bytes, std::uint16_t reg) {
+    // Byte at a time: the upload computes this for every block and the whole image while the
+    // gateway waits, so the bit-by-bit loop (eight times slower) showed in the upload's time.
+    for (const std::uint8_t byte : bytes) {
+        reg = static_cast<std::uint16_t>((reg << 8) ^ kReversed[byte] ^ kFold[reg >> 8]);
     }
     return reg;
 }
@@ -192,6 +227,9 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
     tx[kCommandByte] = kFirmwareCommand;
     tx[kPayloadOffset] = kFirmwareDataStep;
     const std::size_t blocks = image.Blocks();
+    // The final report's checksum over the whole image, built up block by block while the gateway
+    // answers, so that no computation stands between its last answer and the final report.
+    std::uint16_t wholeChecksum = kFirmwareChecksumStart;
     std::size_t block = 0;
     while (block < blocks) {
         const std::span<const std::uint8_t> data = image.Block(block);
@@ -209,6 +247,7 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
             }
             control.PacketWritten();
         }
+        wholeChecksum = FirmwareChecksum(data, wholeChecksum);
 
         LinkAnswer answer;
         if (!awaitAnswer(answer)) {
@@ -248,7 +287,7 @@ UploadResult UploadFirmware(ReportLink& link, const FirmwareImage& image, Upload
     tx[1] = 0;
     tx[kCommandByte] = kFirmwareCommand;
     tx[kPayloadOffset] = kFirmwareFinalStep;
-    PutChecksum(tx, 1, FirmwareChecksum(image.buffer));
+    PutChecksum(tx, 1, wholeChecksum);
     if (!control.HandOver(link)) {
         return UploadResult::Failed(kUploadCancelled);
     }

@@ -24,8 +24,10 @@ namespace korvan {
 
 // The gateway's 16-bit checksum of a block and of the whole buffer: register 0x0001; per byte, bits
 // from the least significant up, each shifted in at bit 0, with 0x1083 folded in whenever a one
-// falls out of bit 15. No final step.
-std::uint16_t FirmwareChecksum(std::span<const std::uint8_t> bytes);
+// falls out of bit 15. No final step. `start` continues a checksum over the bytes that came before:
+// FirmwareChecksum(b, FirmwareChecksum(a)) is the checksum of a followed by b.
+inline constexpr std::uint16_t kFirmwareChecksumStart = 0x0001;
+std::uint16_t FirmwareChecksum(std::span<const std::uint8_t> bytes, std::uint16_t start = kFirmwareChecksumStart);
 
 // A firmware file ready for upload.
 struct FirmwareImage {

@@ -187,11 +187,15 @@ struct EmulatedGateway::Impl {
     std::string Description() const {
         char bcd[8];
         std::snprintf(bcd, sizeof bcd, "%04x", options.versionNumber);
+        // PRODUCT as the kernel writes it, in hex without leading zeros, on the device and on its
+        // interface (wine's HID bus takes the version number from the interface's).
+        char product[32];
+        std::snprintf(product, sizeof product, "1fc9/ff01/%x", options.versionNumber);
         const std::string usbName = "1-" + std::to_string(number + 1);
         std::string text;
         text += "P: " + UsbPath() + "\n";
         text += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n";
-        text += "E: PRODUCT=1fc9/ff01/" + std::to_string(options.versionNumber) + "\n";
+        text += "E: PRODUCT=" + std::string(product) + "\n";
         text += "A: idVendor=1fc9\nA: idProduct=ff01\nA: bcdDevice=" + std::string(bcd) + "\n";
         if (options.productString) {
             text += "A: product=" + ProductName() + "\n";
@@ -201,6 +205,8 @@ struct EmulatedGateway::Impl {
 
         text += "P: " + InterfacePath() + "\n";
         text += "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\n";
+        text += "E: PRODUCT=" + std::string(product) + "\nE: TYPE=0/0/0\nE: INTERFACE=3/0/0\n";
+        text += "E: MODALIAS=usb:v1FC9pFF01d" + std::string(bcd) + "dc00dsc00dp00ic03isc00ip00in00\n";
         text += "A: bInterfaceNumber=00\nA: bInterfaceClass=03\nA: bNumEndpoints=02\n\n";
 
         text += "P: " + HidPath() + "\n";

@@ -68,6 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ChecksumCase{"BlockOfZero", std::vector<std::uint8_t>(4096, 0x00), 0x4DBF}),
     [](const ::testing::TestParamInfo<ChecksumCase>& c) { return c.param.name; });
 
+// Split anywhere, a checksum continued over the second piece equals the checksum of the whole,
+// and both equal the gateway's bit-by-bit computation: the upload builds the final checksum so.
+TEST(Checksum, ContinuesOverPiecesAsOverTheWhole) {
+    const std::vector<std::uint8_t> bytes = FirmwareFile(3 * 4096 + 17, 7);
+    const std::uint16_t whole = GatewayChecksum(bytes);
+    EXPECT_EQ(FirmwareChecksum(bytes), whole);
+    for (const std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{5000}, bytes.size()}) {
+        const std::span<const std::uint8_t> all(bytes);
+        EXPECT_EQ(FirmwareChecksum(all.subspan(split), FirmwareChecksum(all.first(split))), whole) << "split at " << split;
+    }
+}
+
 // ---- Reading firmware files
 
 TEST(FirmwareImage, AWholeBlockIsNotPadded) {

@@ -124,6 +124,15 @@ class FakeHidApi final : public Win32HidApi {
         flushed.push_back(device);
         return TRUE;
     }
+    BOOLEAN SetNumInputBuffers(HANDLE device, ULONG count) override {
+        // Windows takes 2 to 512.
+        if (count < 2 || count > 512) {
+            return FALSE;
+        }
+        inputBuffers.push_back(count);
+        EXPECT_EQ(handlesOpen.count(device), 1u);
+        return TRUE;
+    }
     DWORD LastError() override { return lastError_; }
 
     struct Open {
@@ -138,6 +147,7 @@ class FakeHidApi final : public Win32HidApi {
     std::set<HANDLE> handlesOpen;
     std::vector<Open> opens;
     std::vector<HANDLE> flushed;
+    std::vector<ULONG> inputBuffers;  // every count set, in order
 
   private:
     const FakeInterface& Of(HANDLE handle) const {
@@ -178,6 +188,9 @@ TEST(SetupApiHidEnumerator, FindsTheGatewayBehindMoreThanTwentyInterfaces) {
     EXPECT_EQ(api->opens.back().path, L"\\\\?\\hid#vid_1fc9&pid_ff01#korvan");
     EXPECT_EQ(api->opens.back().access, DWORD{GENERIC_READ | GENERIC_WRITE});
     EXPECT_EQ(api->opens.back().flags, DWORD{FILE_FLAG_OVERLAPPED});
+    // The gateway's read stream comes without flow control: the handle queues as many input reports
+    // as Windows allows, not the default 32, so that a pause of the reader loses none.
+    EXPECT_EQ(api->inputBuffers, std::vector<ULONG>{512});
 
     found.device->FlushInput();
     EXPECT_EQ(api->flushed.size(), 1u);

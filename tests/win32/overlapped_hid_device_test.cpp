@@ -34,6 +34,7 @@ class PipeApi final : public Win32HidApi {
         flushed = device;
         return TRUE;
     }
+    BOOLEAN SetNumInputBuffers(HANDLE, ULONG) override { return TRUE; }
     DWORD LastError() override { return GetLastError(); }
 
     std::atomic<int> closes{0};

@@ -13,6 +13,8 @@ namespace {
 
 // HidD_GetProductString takes a buffer in bytes; 256 bytes hold 127 characters and a terminator.
 constexpr ULONG kProductStringBytes = 256;
+// Input reports the class driver queues for an open gateway (see Open()).
+constexpr ULONG kInputBuffers = 512;
 
 // Releases the device information set on every way out of Enumerate().
 class DeviceSet {
@@ -126,6 +128,10 @@ HidOpenResult SetupApiHidEnumerator::Open(const std::string& path) {
         result.error = OpenErrorOf(static_cast<DWORD>(result.systemError));
         return result;
     }
+    // The gateway sends the 384 packets of a read without waiting for the tool: with the class
+    // driver's default of 32 queued reports, a pause of the tool's reader longer than 32 ms loses
+    // packets and the read fails. 512 is the most Windows allows; a refusal leaves the default.
+    api_->SetNumInputBuffers(device, kInputBuffers);
     result.device = std::make_unique<OverlappedHidDevice>(device, api_);
     return result;
 }

@@ -34,6 +34,7 @@ class SystemHidApi final : public Win32HidApi {
         return HidD_GetProductString(device, buffer, bufferSize);
     }
     BOOLEAN FlushQueue(HANDLE device) override { return HidD_FlushQueue(device); }
+    BOOLEAN SetNumInputBuffers(HANDLE device, ULONG count) override { return HidD_SetNumInputBuffers(device, count); }
     DWORD LastError() override { return GetLastError(); }
 };
 

@@ -34,6 +34,8 @@ class Win32HidApi {
     virtual BOOLEAN GetAttributes(HANDLE device, HIDD_ATTRIBUTES* attributes) = 0;
     virtual BOOLEAN GetProductString(HANDLE device, void* buffer, ULONG bufferSize) = 0;
     virtual BOOLEAN FlushQueue(HANDLE device) = 0;
+    // HidD_SetNumInputBuffers: how many input reports the HID class driver keeps for this handle.
+    virtual BOOLEAN SetNumInputBuffers(HANDLE device, ULONG count) = 0;
 
     // The thread's last error after a failed call.
     virtual DWORD LastError() = 0;
