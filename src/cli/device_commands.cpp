@@ -706,6 +706,7 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
         // Ctrl+C cancels the upload as the progress window's Cancel does, rather than leaving the
         // gateway mid-image with the progress bar cut off.
         const InterruptGuard interrupt;
+        progress.Show(0);  // before the upload thread can have moved on, however busy the machine
         UploadThread upload(session->Link(), image);
         while (!upload.Finished()) {
             if (!cancelled && interrupt.Interrupted()) {
