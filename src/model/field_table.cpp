@@ -145,7 +145,7 @@ constexpr FieldInfo kRfOutputFields[] = {
     Time("delayOnTime", 20),
     Time("delayOffTime", 36),
     Text("smsOn", 52, 32),
-    Text("smsOff", 83, 32),
+    Text("smsOff", 84, 32),
     Text("smsDelayOn", 116, 32),
     Text("smsDelayOff", 148, 32),
     Text("smsClosed", 180, 32),
