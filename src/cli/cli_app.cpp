@@ -10,7 +10,7 @@
 
 #include "cli/cli_files.h"
 #include "cli/device_commands.h"
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "cli/image_report.h"
 #include "model/defaults.h"
 #include "model/validation.h"
@@ -53,6 +53,7 @@ struct FileArgs {
     std::string output;
     std::string section;
     bool allBytes = false;
+    bool json = false;
 };
 
 void UseLanguage(const std::string& code) {
@@ -87,11 +88,7 @@ int Show(const FileArgs& a, CliEnvironment& env) {
     if (!a.section.empty()) {
         only = SectionByKey(a.section);
         if (!only) {
-            std::string names;
-            for (const SectionName& s : kSectionNames) {
-                names += (names.empty() ? "" : ", ") + std::string(s.key);
-            }
-            return Fail(env, kExitUsage, "no section \"" + a.section + "\" (sections: " + names + ")");
+            return Fail(env, kExitUsage, "no section \"" + a.section + "\" (sections: " + SectionKeys() + ")");
         }
     }
     ConfigImage image;
@@ -152,11 +149,7 @@ int Diff(const FileArgs& a, CliEnvironment& env) {
     if (auto e = LoadImageFile(a.second, env.in, second)) {
         return Fail(env, kExitInput, *e);
     }
-    const auto lines = DiffImages(first, second, a.allBytes);
-    for (const std::string& line : lines) {
-        env.out << line << '\n';
-    }
-    return lines.empty() ? kExitOk : kExitNegative;
+    return ReportDifferences(first, second, a.allBytes, a.json, env.out) ? kExitNegative : kExitOk;
 }
 
 // One line for a command-line error; the help is one --help away.
@@ -252,13 +245,17 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
         ->required();
 
     CLI::App* diff = app.add_subcommand(
-        "diff", "List the fields in which two configurations differ, one line each: path: first -> second. "
+        "diff", "List the fields in which two configurations differ, one line each: path: first → second. "
                 "Exit status 0 when they are equal, 1 when they differ.");
     diff->add_option("first", fa.file, "Configuration (.gsm or .json)")->required();
     diff->add_option("second", fa.second, "Configuration (.gsm or .json)")->required();
     diff->add_flag("--all-bytes", fa.allBytes,
-                   "Also compare the bytes behind each text's terminator, which carry no meaning (what is left "
-                   "of a longer earlier text); then only identical images compare equal");
+                   "Also compare the bytes behind each text's terminator and the dates stored beside times, "
+                   "which carry no meaning (what is left of a longer earlier text, the day a page last showed a "
+                   "time); then only identical images compare equal");
+    diff->add_flag("--json", fa.json,
+                   "Write the differences as one JSON document: {\"differences\": [{\"path\", \"before\", "
+                   "\"after\"}, ...]}, the values as in the JSON form");
 
     DeviceCommands device(app);
 

@@ -12,7 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_files.h"
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "cli/image_report.h"
 #include "cli/interrupt.h"
 #include "link/discovery.h"

@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "link/discovery.h"
 #include "link/report_link.h"
 #include "link/report_trace.h"

@@ -53,7 +53,7 @@ constexpr std::string_view kPriorityNames[] = {"1", "2", "3"};
 constexpr MemberList kPriorities{"priorities", kPriorityNames, true};
 
 constexpr std::string_view kNumberNames[] = {"1", "2", "3", "4", "5", "6"};
-constexpr MemberList kNumbers{"outgoingNumbers", kNumberNames, true};
+constexpr MemberList kNumbers{"numbers", kNumberNames, true};
 
 constexpr std::string_view kInputNames[] = {"IN1",    "IN2",    "IN3",    "IN4",    "RF IN1",
                                             "RF IN2", "RF IN3", "RF IN4", "RF IN5", "RF IN6",
