@@ -97,7 +97,7 @@ const char* KindText(const FieldInfo& f) {
     return "";
 }
 
-std::string FieldMarkdown(const FieldInfo& f) {
+std::string FieldMarkdown(const RecordInfo& record, const FieldInfo& f) {
     std::string out = "`" + std::string(f.key) + "`";
     if (f.count > 1) {
         out += "[" + std::to_string(f.count) + "]";
@@ -118,7 +118,7 @@ std::string FieldMarkdown(const FieldInfo& f) {
             if (f.alternate != nullptr) {
                 out += ", or " + std::string(f.alternate->choices->name) + " when " +
                        std::string(f.alternate->selectorKey) + " is \"" +
-                       std::string(*ChoiceName(*FindField(RecordInfoOf(Section::RfInputs), f.alternate->selectorKey)->choices,
+                       std::string(*ChoiceName(*FindField(record, f.alternate->selectorKey)->choices,
                                                f.alternate->selectorValue)) +
                        "\"";
             }
@@ -217,7 +217,7 @@ std::string FieldListMarkdown() {
     for (const RecordInfo& record : FieldTable()) {
         std::string fields;
         for (const FieldInfo& f : record.fields) {
-            fields += (fields.empty() ? "" : ", ") + FieldMarkdown(f);
+            fields += (fields.empty() ? "" : ", ") + FieldMarkdown(record, f);
         }
         out += "| `" + std::string(record.key) + "` | " +
                (record.single ? std::string("one block") : std::to_string(SectionOf(record.section).records)) +
