@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "fuzz_check.h"
 #include "model/defaults.h"
 
 namespace {
 
 using korvan::ConfigImage;
-using korvan::cli::Json;
+using korvan::Json;
 
 void CheckImport(const Json* document, std::string_view text) {
     ConfigImage image;
@@ -26,14 +26,14 @@ void CheckImport(const Json* document, std::string_view text) {
         image.Data()[i] = static_cast<std::uint8_t>(i * 13 + 5);
     }
     const ConfigImage before = image;
-    const auto error = document ? korvan::cli::ImportImage(*document, image) : korvan::cli::ImportImageText(text, image);
+    const auto error = document ? korvan::ImportImage(*document, image) : korvan::ImportImageText(text, image);
     if (error) {
         FUZZ_CHECK(image == before);
         FUZZ_CHECK(!error->message.empty());
         return;
     }
     ConfigImage again;
-    FUZZ_CHECK(!korvan::cli::ImportImageText(korvan::cli::ExportImageText(image), again));
+    FUZZ_CHECK(!korvan::ImportImageText(korvan::ExportImageText(image), again));
     FUZZ_CHECK(again == image);
 }
 
@@ -43,7 +43,7 @@ void CheckRoundTrip(const std::uint8_t* data, std::size_t size) {
         image.Data()[i] = data[i % size];
     }
     ConfigImage back;
-    FUZZ_CHECK(!korvan::cli::ImportImageText(korvan::cli::ExportImageText(image), back));
+    FUZZ_CHECK(!korvan::ImportImageText(korvan::ExportImageText(image), back));
     FUZZ_CHECK(back == image);
 }
 
@@ -51,7 +51,7 @@ const Json& DefaultDocument() {
     static const Json doc = [] {
         ConfigImage image;
         korvan::ResetToDefaults(image);
-        return korvan::cli::ExportImage(image);
+        return korvan::ExportImage(image);
     }();
     return doc;
 }

@@ -47,6 +47,10 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg -x "$deb" "$unpacked"
 
+echo "=== JSON Schema of the JSON form ==="
+schema=$unpacked/usr/share/korvan/korvan-configuration.schema.json
+cmp "$schema" docs/korvan-configuration.schema.json || fail "the package does not hold the JSON Schema as $schema"
+
 echo "=== AppStream and desktop entry ==="
 # The AppStream id (KORVAN_APPSTREAM_ID) names both files.
 metainfo=$(ls "$unpacked"/usr/share/metainfo/*.metainfo.xml)

@@ -66,7 +66,7 @@ if [ "${1:-}" = "--on-display" ]; then
     echo "=== Silent installation: /$mode ==="
     timeout 300 "$WINE" "$(windows_path "$setup")" /S "/$mode"
     "$WINESERVER" -w
-    for file in korvan.exe korvan-launcher.exe uninstall.exe $KORVAN_CLI_FILE; do
+    for file in korvan.exe korvan-launcher.exe uninstall.exe korvan-configuration.schema.json $KORVAN_CLI_FILE; do
       [ -f "$folder/$file" ] || fail "/$mode did not install $folder/$file"
     done
     [ -f "$menu/Korvan.lnk" ] || fail "/$mode made no Start-menu shortcut in $menu"
@@ -143,7 +143,8 @@ cmake --build "$build" -j 2 --target "${targets[@]}"
 version=$(sed -n 's/^!define KORVAN_VERSION "\(.*\)"/\1/p' "$build/korvan_version.nsh")
 [ -n "$version" ] || fail "no version in $build/korvan_version.nsh"
 setup=$build/korvan-setup-$version.exe
-defines=(-DBUILD="$build" -DOUTFILE="$setup" -DLICENSE="$root/LICENSE")
+defines=(-DBUILD="$build" -DOUTFILE="$setup" -DLICENSE="$root/LICENSE"
+         -DSCHEMA="$root/docs/korvan-configuration.schema.json")
 [ -n "$cli" ] && defines+=(-DCLI="$cli")
 makensis -V2 -INPUTCHARSET UTF8 -X"!addincludedir $build" "${defines[@]}" resources/windows/korvan.nsi
 echo "Built $setup"

@@ -1,6 +1,7 @@
 ; The Windows installer of the Korvan configuration tool, built on Linux with makensis by
 ; scripts/package-windows.sh, which defines BUILD (the folder of korvan.exe and korvan-launcher.exe),
-; OUTFILE, LICENSE (the licence text shown before installing) and, when the build has one, CLI (the
+; OUTFILE, LICENSE (the licence text shown before installing), SCHEMA (the JSON Schema of the JSON
+; form of a configuration, installed beside the executables) and, when the build has one, CLI (the
 ; path of korvan-cli.exe).
 ;
 ; The user picks an installation for the current user (no administrator rights, under
@@ -73,6 +74,7 @@ Section "Korvan"
 !ifdef CLI
   File "${CLI}"
 !endif
+  File "${SCHEMA}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateShortCut "$SMPROGRAMS\Korvan.lnk" "$INSTDIR\korvan-launcher.exe" "" "$INSTDIR\korvan.exe" 0 \
@@ -109,6 +111,7 @@ Section "Uninstall"
   Delete "$INSTDIR\korvan.exe"
   Delete "$INSTDIR\korvan-launcher.exe"
   Delete "$INSTDIR\korvan-cli.exe"
+  Delete "$INSTDIR\korvan-configuration.schema.json"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

@@ -13,7 +13,7 @@
 
 #include "cli/cli_files.h"
 #include "cli/device_commands.h"
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "cli/image_report.h"
 #include "cli/json_output.h"
 #include "model/defaults.h"
@@ -103,11 +103,7 @@ int Show(const FileArgs& a, CliEnvironment& env) {
     if (!a.section.empty()) {
         only = SectionByKey(a.section);
         if (!only) {
-            std::string names;
-            for (const SectionName& s : kSectionNames) {
-                names += (names.empty() ? "" : ", ") + std::string(s.key);
-            }
-            return Fail(env, kExitUsage, "no section \"" + a.section + "\" (sections: " + names + ")");
+            return Fail(env, kExitUsage, "no section \"" + a.section + "\" (sections: " + SectionKeys() + ")");
         }
     }
     ConfigImage image;
@@ -204,11 +200,7 @@ int Diff(const FileArgs& a, DeviceCommands& device, CliEnvironment& env) {
     if (int s = LoadDiffSides(a, device, env, first, second); s != kExitOk) {
         return s;
     }
-    const auto lines = DiffImages(first, second, a.allBytes);
-    for (const std::string& line : lines) {
-        env.out << line << '\n';
-    }
-    return lines.empty() ? kExitOk : kExitNegative;
+    return ReportDifferences(first, second, a.allBytes, a.json, env.out) ? kExitNegative : kExitOk;
 }
 
 // One line for a command-line error; the help is one --help away.
@@ -307,7 +299,7 @@ class CommandLine {
             ->required();
 
         diff = app.add_subcommand(
-            "diff", "List the fields in which two configurations differ, one line each: path: first -> second. "
+            "diff", "List the fields in which two configurations differ, one line each: path: first → second. "
                     "Either side may be the attached gateway (--gateway), read first as \"read\" reads it. "
                     "Exit status 0 when they are equal, 1 when they differ.");
         diff->add_option("first", fa.file, "Configuration (.gsm or .json)")->required();
@@ -317,8 +309,12 @@ class CommandLine {
             "The attached gateway is one side, in the place it is written: \"diff --gateway FILE\" lists what "
             "writing FILE would change, \"diff FILE --gateway\" the reverse");
         diff->add_flag("--all-bytes", fa.allBytes,
-                       "Also compare the bytes behind each text's terminator, which carry no meaning (what is left "
-                       "of a longer earlier text); then only identical images compare equal");
+                       "Also compare the bytes behind each text's terminator and the dates stored beside times, "
+                       "which carry no meaning (what is left of a longer earlier text, the day a page last showed a "
+                       "time); then only identical images compare equal");
+        diff->add_flag("--json", fa.json,
+                       "Write the differences as one JSON document: {\"differences\": [{\"path\", \"before\", "
+                       "\"after\"}, ...]}, the values as in the JSON form");
 
         device = std::make_unique<DeviceCommands>(app);
     }

@@ -9,7 +9,7 @@
 #include <span>
 #include <system_error>
 
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "model/atomic_file.h"
 #include "model/gsm_file.h"
 #include "model/read_file.h"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_files.h"
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "cli/image_report.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"

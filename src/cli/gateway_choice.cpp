@@ -6,8 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "cli/image_json.h"
 #include "cli/json_output.h"
+#include "formats/image_json.h"
 #include "link/discovery.h"
 #include "link/report_link.h"
 #include "link/report_trace.h"

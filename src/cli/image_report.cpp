@@ -1,201 +1,81 @@
 #include "cli/image_report.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cctype>
-#include <cstdio>
 #include <sstream>
-#include <utility>
 
-#include "cli/image_json.h"
+#include "formats/image_diff.h"
+#include "model/field_table.h"
+#include "model/records.h"
 
 namespace korvan::cli {
 
 namespace {
 
-// ---- What codes and bit sets mean, in the words of the pages.
-
-const char* const kFunctions[] = {"None", "ON", "OFF", "Impulse relay", "Delay OFF", "Delay ON"};
-const char* const kReactTo[] = {"Do not react", "Closed", "Open", "Status change"};
-const char* const kActions[] = {"None", "Ring once", "Send SMS"};
-const char* const kActuators[] = {"Not used", "DK-10", "DK-50/52/56"};
-const char* const kSensors[] = {"Not used",          "NT-33/34",          "NT-31",
-                                "NT-32",             "NT-35",             "Fobrix, Wallo, Impex",
-                                "Fobrix ARM/DISARM", "TQM-4 - IN",        "TQM-4 - OUT"};
-const char* const kTavrelRing[] = {"None", "Closing action", "Opening action"};
-const char* const kSmsFlags[] = {"signal restored", "power restored", "low credit", "low battery"};
-
-template <std::size_t N>
-std::string Listed(const char* const (&texts)[N], std::uint32_t v) {
-    return v < N ? texts[v] : "not in the list";
-}
-
-// "1, 3" for the set bits counted from 1, "none" for none; bits past `used` are named as such.
-std::string Bits(std::uint32_t v, int used, const std::string& what) {
-    std::string out;
-    for (int b = 0; b < used; ++b) {
-        if ((v >> b) & 1u) {
-            out += (out.empty() ? what + " " : ", ") + std::to_string(b + 1);
-        }
+// Headings of the listing.
+std::string_view Title(Section s) {
+    switch (s) {
+        case Section::IncomingNumbers:
+            return "Incoming numbers";
+        case Section::OutgoingNumbers:
+            return "Outgoing numbers";
+        case Section::RelayOutputs:
+            return "Relay outputs";
+        case Section::WiredInputs:
+            return "Wired inputs";
+        case Section::RfOutputs:
+            return "RF outputs";
+        case Section::RfInputs:
+            return "RF inputs";
+        case Section::ServiceSettings:
+            return "Service settings";
+        case Section::Links:
+            return "Links";
+        case Section::StatusReports:
+            return "Status reports";
+        case Section::Zones:
+            return "ARM/DISARM zones";
+        case Section::TavrelActions:
+            return "Tavrel actions";
+        case Section::Reserved:
+            break;
     }
-    if (out.empty()) {
-        out = "none";
-    }
-    if (used < 32 && (v >> used) != 0) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "; unused bits 0x%X set", static_cast<unsigned>(v & ~((1u << used) - 1)));
-        out += buf;
-    }
-    return out;
+    return {};
 }
 
 std::string Quoted(const std::string& latin1) {
     return Json(Utf8FromLatin1(latin1)).dump();
 }
 
-std::string InputName(const ConfigImage& img, int bit) {
+std::string InputName(const ConfigImage& img, std::size_t bit) {
     return bit < kWiredInputs ? WiredInput(img, bit).name().Get() : RfInput(img, bit - kWiredInputs).name().Get();
 }
 
-std::string OutputName(const ConfigImage& img, int bit) {
+std::string OutputName(const ConfigImage& img, std::size_t bit) {
     return bit < kRelays ? Relay(img, bit).name().Get() : RfOutput(img, bit - kRelays).name().Get();
 }
 
-// The inputs or outputs of a set, by their names.
-std::string Members(const ConfigImage& img, std::uint32_t v, int count, bool inputs) {
-    std::string out;
-    for (int b = 0; b < count; ++b) {
-        if ((v >> b) & 1u) {
-            out += (out.empty() ? "" : ", ") + Quoted(inputs ? InputName(img, b) : OutputName(img, b));
-        }
+// The names the records of inputs or outputs carry now, where a value refers to them by number
+// ("RF OUT2" may have been renamed "GATE" on its page).
+std::string Note(const ConfigImage& img, const FieldInfo& f, std::uint32_t value) {
+    if (f.kind == FieldKind::Number) {
+        return std::string(f.unit);
     }
-    if (out.empty()) {
-        out = "none";
+    if (f.kind == FieldKind::Code && f.choices->name == "output") {
+        return value >= 1 && value <= kOutputs ? Quoted(OutputName(img, value - 1)) : std::string();
     }
-    if ((v >> count) != 0) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "; unused bits 0x%X set", static_cast<unsigned>(v & ~((1u << count) - 1)));
-        out += buf;
-    }
-    return out;
-}
-
-std::string Describe(const ConfigImage& img, Meaning m, std::uint32_t v, std::uint8_t sensorType) {
-    switch (m) {
-        case Meaning::Plain:
-            return {};
-        case Meaning::InUse:
-            return v != 0 ? "in use" : "not in use";
-        case Meaning::YesNo:
-            return v != 0 ? "yes" : "no";
-        case Meaning::IncomingPriority:
-            return v == 0 ? "none" : "priority " + std::to_string(PriorityPositionFromCode(static_cast<std::uint8_t>(v)) + 1);
-        case Meaning::PrioritySet:
-            return Bits(v, 3, "priorities");
-        case Meaning::NumberSet:
-            return Bits(v, kOutgoingNumbers, "numbers");
-        case Meaning::SmsFlags: {
-            std::string out;
-            for (int b = 0; b < 4; ++b) {
-                if ((v >> b) & 1u) {
-                    out += (out.empty() ? "" : ", ") + std::string(kSmsFlags[b]);
-                }
+    if (f.kind == FieldKind::BitMask && (f.members->name == "inputs" || f.members->name == "outputs")) {
+        const bool inputs = f.members->name == "inputs";
+        std::string out;
+        for (std::size_t b = 0; b < f.members->members.size(); ++b) {
+            if ((value >> b) & 1u) {
+                out += (out.empty() ? "" : ", ") + Quoted(inputs ? InputName(img, b) : OutputName(img, b));
             }
-            if ((v >> 4) != 0) {
-                out += (out.empty() ? "" : "; ") + std::string("unused bits set");
-            }
-            return out.empty() ? "none" : out;
         }
-        case Meaning::OutputFunction:
-            return Listed(kFunctions, v);
-        case Meaning::ReactTo:
-            return Listed(kReactTo, v);
-        case Meaning::InputAction:
-            return Listed(kActions, v);
-        case Meaning::ActuatorType:
-            return Listed(kActuators, v);
-        case Meaning::SensorType:
-            return Listed(kSensors, v);
-        case Meaning::RfInputTargets:
-            return sensorType == kSensorArmFob ? "zone " + std::to_string(v + 1) : Bits(v, kOutgoingNumbers, "numbers");
-        case Meaning::OutputRef: {
-            const OutputRef out{static_cast<std::uint8_t>(v)};
-            if (v == 0) {
-                return "not selected";
-            }
-            if (out.IsRelay() || out.IsRfOutput()) {
-                return (out.IsRelay() ? "relay " + std::to_string(v) : "RF output " + std::to_string(out.RfOutputIndex() + 1)) +
-                       " " + Quoted(OutputName(img, static_cast<int>(v) - 1));
-            }
-            return "no such output";
-        }
-        case Meaning::InputSet:
-            return Members(img, v, kInputs, true);
-        case Meaning::OutputSet:
-            return Members(img, v, kOutputs, false);
-        case Meaning::TavrelRingAction:
-            return Listed(kTavrelRing, v);
-        case Meaning::Seconds:
-            return "seconds";
-        case Meaning::Minutes:
-            return "minutes";
-        case Meaning::TenthsOfSecond:
-            return "tenths of a second";
+        return out;
     }
     return {};
 }
-
-std::string TimeText(const TimeField& t) {
-    char buf[96];
-    if (t.year == 0 && t.month == 0 && t.day == 0) {
-        std::snprintf(buf, sizeof buf, "%u:%02u:%02u", unsigned{t.hour}, unsigned{t.minute}, unsigned{t.second});
-    } else {
-        std::snprintf(buf, sizeof buf, "%u:%02u:%02u  (dated %04u-%02u-%02u)", unsigned{t.hour}, unsigned{t.minute},
-                      unsigned{t.second}, unsigned{t.year}, unsigned{t.month}, unsigned{t.day});
-    }
-    std::string out = buf;
-    if (t.milliseconds != 0 || t.dayOfWeek > 6) {
-        std::snprintf(buf, sizeof buf, " [day of week %u, ms %u]", unsigned{t.dayOfWeek}, unsigned{t.milliseconds});
-        out += buf;
-    }
-    return out;
-}
-
-// Lists one record: "    name           value  (meaning)".
-struct FieldLines {
-    const ConfigImage& image;
-    std::ostringstream& out;
-    std::uint8_t sensorType = 0;
-
-    void Line(FieldName f, const std::string& value, const std::string& note = {}) {
-        std::string name = f.name;
-        if (f.index >= 0) {
-            name += "[" + std::to_string(f.index) + "]";
-        }
-        out << "    " << name << std::string(name.size() < 20 ? 20 - name.size() : 1, ' ') << value;
-        if (!note.empty()) {
-            out << "  (" << note << ")";
-        }
-        out << '\n';
-    }
-    template <class R>
-    void operator()(FieldName f, Num<R> n) {
-        const std::uint32_t v = n.ref.Get();
-        if (std::string_view(f.name) == "sensorType") {
-            sensorType = static_cast<std::uint8_t>(v);
-        }
-        Line(f, std::to_string(v), Describe(image, n.meaning, v, sensorType));
-    }
-    void operator()(FieldName f, RfAddressRef<const std::uint8_t> a) {
-        const std::uint32_t v = a.value.Get();
-        Line(f, HexAddress(v), v == 0 ? "not entered" : std::string());
-    }
-    template <std::size_t W>
-    void operator()(FieldName f, TextRef<const std::uint8_t, W> t) {
-        Line(f, Quoted(t.Get()));
-    }
-    void operator()(FieldName f, TimeRef<const std::uint8_t> t) { Line(f, TimeText(t.Get())); }
-};
 
 // What a record is called: its own name, or for a link the name of the input it belongs to.
 std::string RecordLabel(const ConfigImage& img, Section s, std::size_t i) {
@@ -213,60 +93,31 @@ std::string RecordLabel(const ConfigImage& img, Section s, std::size_t i) {
         case Section::TavrelActions:
             return "  " + Quoted(TavrelAction(img, i).name().Get());
         case Section::Links:
-            return "  for input " + Quoted(InputName(img, static_cast<int>(i)));
+            return "  for input " + Quoted(InputName(img, i));
         default:
             return {};
     }
 }
 
-// ---- Comparison
-
-void Flatten(const Json& v, const std::string& path, std::vector<std::pair<std::string, const Json*>>& out) {
-    if (v.is_object()) {
-        for (const auto& item : v.items()) {
-            Flatten(item.value(), path + "." + item.key(), out);
-        }
-    } else if (v.is_array()) {
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            Flatten(v[i], path + "[" + std::to_string(i) + "]", out);
-        }
-    } else {
-        out.emplace_back(path, &v);
-    }
-}
-
-std::string HexBytes(const ConfigImage& img, std::size_t from, std::size_t to) {
-    std::string out;
-    for (std::size_t i = from; i < to; ++i) {
-        char buf[3];
-        std::snprintf(buf, sizeof buf, "%02x", img.Data()[i]);
-        out += buf;
-    }
-    return out;
-}
-
 constexpr std::size_t kShownRunBytes = 16;
 
-// The bytes of no field: with every text unterminated and every number non-zero, they are the
-// only ones left over.
-const std::bitset<kImageSize>& ReservedBytes() {
-    static const std::bitset<kImageSize> bits = [] {
-        ConfigImage full;
-        std::fill(full.Data().begin(), full.Data().end(), std::uint8_t{1});
-        const ConfigImage rest = UnmappedBytes(full);
-        std::bitset<kImageSize> reserved;
-        for (std::size_t i = 0; i < kImageSize; ++i) {
-            reserved[i] = rest.Data()[i] != 0;
-        }
-        return reserved;
-    }();
-    return bits;
+// A value on one line, a list as the export writes it: ["IN1", "RF IN3"].
+std::string ValueText(const Json& v) {
+    if (!v.is_array()) {
+        return v.dump();
+    }
+    std::string out;
+    for (const Json& e : v) {
+        out += (out.empty() ? "" : ", ") + e.dump();
+    }
+    return "[" + out + "]";
 }
+constexpr const char* kArrow = " \u2192 ";
 
 }  // namespace
 
 std::optional<Section> SectionByKey(std::string_view key) {
-    for (const SectionName& s : kSectionNames) {
+    for (const RecordInfo& s : FieldTable()) {
         if (s.key.size() == key.size() &&
             std::equal(key.begin(), key.end(), s.key.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -277,24 +128,46 @@ std::optional<Section> SectionByKey(std::string_view key) {
     return std::nullopt;
 }
 
+std::string SectionKeys() {
+    std::string names;
+    for (const RecordInfo& s : FieldTable()) {
+        names += (names.empty() ? "" : ", ") + std::string(s.key);
+    }
+    return names;
+}
+
 std::string ShowImage(const ConfigImage& image, std::optional<Section> only) {
     std::ostringstream out;
     bool first = true;
-    for (const SectionName& section : kSectionNames) {
-        if (only && *only != section.section) {
+    for (const RecordInfo& record : FieldTable()) {
+        if (only && *only != record.section) {
             continue;
         }
-        const SectionInfo& info = SectionOf(section.section);
-        out << (first ? "" : "\n") << section.title << " (." << section.key << ")\n";
+        out << (first ? "" : "\n") << Title(record.section) << " (." << record.key << ")\n";
         first = false;
-        for (std::size_t i = 0; i < info.records; ++i) {
-            out << "  " << RecordPath(section, i);
-            if (!section.single) {
-                out << "  #" << (i + 1) << RecordLabel(image, section.section, i);
+        for (std::size_t i = 0; i < SectionOf(record.section).records; ++i) {
+            out << "  " << RecordPath(record, i);
+            if (!record.single) {
+                out << "  #" << (i + 1) << RecordLabel(image, record.section, i);
             }
             out << '\n';
-            FieldLines lines{image, out};
-            WithRecord(image, section.section, i, [&](auto view) { VisitFields(view, lines); });
+            const std::uint8_t* bytes = image.Data().data() + RecordOffset(record.section, i);
+            for (const FieldInfo& f : record.fields) {
+                for (std::size_t n = 0; n < f.count; ++n) {
+                    std::string name(f.key);
+                    if (f.count > 1) {
+                        name += "[" + std::to_string(n) + "]";
+                    }
+                    const bool integer = f.width <= 4 && f.kind != FieldKind::Text && f.kind != FieldKind::Telephone;
+                    const std::string note = integer ? Note(image, f, ReadInteger(bytes, f, n)) : std::string();
+                    out << "    " << name << std::string(name.size() < 20 ? 20 - name.size() : 1, ' ')
+                        << ValueText(FieldValue(image, record, i, f, n));
+                    if (!note.empty()) {
+                        out << "  (" << note << ")";
+                    }
+                    out << '\n';
+                }
+            }
         }
     }
     if (!only) {
@@ -312,47 +185,47 @@ std::string ShowImage(const ConfigImage& image, std::optional<Section> only) {
 
 std::vector<std::string> DiffImages(const ConfigImage& a, const ConfigImage& b, bool allBytes) {
     std::vector<std::string> lines;
-    const Json ja = ExportImage(a);
-    const Json jb = ExportImage(b);
-    for (const SectionName& section : kSectionNames) {
-        std::vector<std::pair<std::string, const Json*>> fa, fb;
-        Flatten(ja[std::string(section.key)], "." + std::string(section.key), fa);
-        Flatten(jb[std::string(section.key)], "." + std::string(section.key), fb);
-        for (std::size_t i = 0; i < fa.size() && i < fb.size(); ++i) {
-            if (*fa[i].second != *fb[i].second) {
-                lines.push_back(fa[i].first + ": " + fa[i].second->dump() + " -> " + fb[i].second->dump());
-            }
-        }
-    }
-    const ConfigImage ra = UnmappedBytes(a);
-    const ConfigImage rb = UnmappedBytes(b);
-    const auto differs = [&](std::size_t i) {
-        return ra.Data()[i] != rb.Data()[i] && (allBytes || ReservedBytes()[i]);
-    };
-    for (std::size_t i = 0; i < kImageSize;) {
-        if (!differs(i)) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < kImageSize && differs(end)) {
-            ++end;
-        }
-        const std::string range = "unmapped bytes " + std::to_string(i) + ".." + std::to_string(end - 1);
-        if (end - i <= kShownRunBytes) {
-            lines.push_back(range + ": " + HexBytes(ra, i, end) + " -> " + HexBytes(rb, i, end));
+    for (const Difference& d : CompareImages(a, b, allBytes)) {
+        if (d.unmapped && d.before.get_ref<const std::string&>().size() > 2 * kShownRunBytes) {
+            lines.push_back(d.path + ": " + std::to_string(d.before.get_ref<const std::string&>().size() / 2) +
+                            " bytes differ");
         } else {
-            lines.push_back(range + ": " + std::to_string(end - i) + " bytes differ");
+            lines.push_back(d.path + ": " + ValueText(d.before) + kArrow + ValueText(d.after));
         }
-        i = end;
     }
     return lines;
+}
+
+Json DiffJson(const ConfigImage& a, const ConfigImage& b, bool allBytes) {
+    Json list = Json::array();
+    for (Difference& d : CompareImages(a, b, allBytes)) {
+        list.push_back(Json{{"path", std::move(d.path)}, {"before", std::move(d.before)}, {"after", std::move(d.after)}});
+    }
+    return Json{{"differences", std::move(list)}};
+}
+
+bool ReportDifferences(const ConfigImage& first, const ConfigImage& second, bool allBytes, bool json,
+                       std::ostream& out) {
+    if (json) {
+        const Json doc = DiffJson(first, second, allBytes);
+        out << doc.dump(2) << '\n';
+        return !doc["differences"].empty();
+    }
+    const auto lines = DiffImages(first, second, allBytes);
+    for (const std::string& line : lines) {
+        out << line << '\n';
+    }
+    return !lines.empty();
 }
 
 std::string ProblemLocation(const ValidationProblem& p) {
     using R = ValidationRule;
     const auto at = [](Section s, int record, const char* field) {
-        return FieldPath(NameOf(s), static_cast<std::size_t>(record), FieldName{field});
+        const RecordInfo& info = RecordInfoOf(s);
+        return FieldPath(info, static_cast<std::size_t>(record), *FindField(info, field));
+    };
+    const auto recordPath = [](Section s, int record) {
+        return RecordPath(RecordInfoOf(s), static_cast<std::size_t>(record));
     };
     switch (p.rule) {
         case R::DuplicateIncoming:
@@ -371,7 +244,7 @@ std::string ProblemLocation(const ValidationProblem& p) {
         case R::InputTarget:
             return at(Section::WiredInputs, p.record, "targets");
         case R::InputSms:
-            return RecordPath(NameOf(Section::WiredInputs), static_cast<std::size_t>(p.record)) + " (smsClosed/smsOpen)";
+            return recordPath(Section::WiredInputs, p.record) + " (smsClosed/smsOpen)";
         case R::RfOutputRingPriority:
             return at(Section::RfOutputs, p.record, "ringPriorities");
         case R::RfOutputSmsPriority:
@@ -381,7 +254,7 @@ std::string ProblemLocation(const ValidationProblem& p) {
         case R::RfInputTarget:
             return at(Section::RfInputs, p.record, "targets");
         case R::RfInputSms:
-            return RecordPath(NameOf(Section::RfInputs), static_cast<std::size_t>(p.record)) + " (smsClosed/smsOpen)";
+            return recordPath(Section::RfInputs, p.record) + " (smsClosed/smsOpen)";
         case R::TqmAddress:
             return at(Section::RfInputs, p.record, "rfAddress");
         case R::SampleQuestion:

@@ -15,60 +15,19 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-#include "cli/image_fields.h"
+#include "image_fixtures.h"
 #include "model/config_image.h"
 
 namespace korvan::cli::test {
 
 namespace fs = std::filesystem;
 
-// Every field set to a value of its own (numbers, 7-bit and 8-bit texts, RF addresses, times).
-inline ConfigImage FullImage() {
-    ConfigImage image;
-    unsigned n = 1;
-    VisitImage(image, [&](const SectionName&, std::size_t, FieldName, auto ref) {
-        ++n;
-        using Ref = decltype(ref);
-        if constexpr (requires { ref.meaning; }) {
-            ref.ref.Set(static_cast<decltype(ref.ref.Get())>(n * 37u));
-        } else if constexpr (requires { ref.value; }) {
-            ref.value.Set(0xA00000u + n);
-        } else if constexpr (std::is_same_v<Ref, TimeRef<std::uint8_t>>) {
-            ref.Set(TimeField{2026, 12, 6, 12, 0, static_cast<std::uint16_t>(n % 60), 15, 0});
-        } else {
-            ref.Set("T\xE9XT " + std::to_string(n));  // one Latin-1 letter among ASCII
-        }
-    });
-    return image;
-}
-
-// Bytes of a seeded generator: unterminated texts, codes outside every list, a busy reserved tail.
-inline ConfigImage ArbitraryImage(unsigned seed) {
-    ConfigImage image;
-    std::mt19937 rng(seed);
-    for (auto& b : image.Data()) {
-        b = static_cast<std::uint8_t>(rng());
-    }
-    return image;
-}
-
-inline std::vector<std::uint8_t> ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void WriteBytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline void WriteText(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
-
-inline std::vector<std::uint8_t> BytesOf(const ConfigImage& image) {
-    return {image.Data().begin(), image.Data().end()};
-}
+using korvan::test::ArbitraryImage;
+using korvan::test::BytesOf;
+using korvan::test::FullImage;
+using korvan::test::ReadBytes;
+using korvan::test::WriteBytes;
+using korvan::test::WriteText;
 
 // A scratch folder per test, and command lines run with captured streams.
 class CliTest : public ::testing::Test {

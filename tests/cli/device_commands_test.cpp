@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "cli/interrupt.h"
 #include "cli_test_support.h"
 #include "model/defaults.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "cli_test_support.h"
 #include "model/defaults.h"
 #include "model/records.h"
@@ -82,7 +82,7 @@ TEST_F(FileCommands, ExportAndImportThroughFilesKeepEveryByte) {
     // Without -o the JSON goes to standard output; "-" reads it back from standard input.
     ASSERT_EQ(Run({"export", Path("full.gsm")}), kExitOk);
     const std::string json = out;
-    EXPECT_EQ(json.rfind("{\n  \"format\": \"korvan-configuration\",\n  \"formatVersion\": 1,", 0), 0u);
+    EXPECT_EQ(json.rfind("{\n  \"format\": \"korvan-configuration\",\n  \"formatVersion\": 2,", 0), 0u);
     ASSERT_EQ(Run({"import", "-", "-o", Path("stdin.gsm")}, json), kExitOk) << err;
     EXPECT_EQ(ReadBytes(dir / "stdin.gsm"), BytesOf(test::FullImage()));
 }
@@ -108,10 +108,16 @@ TEST_F(FileCommands, DiffListsDifferencesAndSetsTheStatus) {
     test::WriteText(dir / "a.json", ExportImageText(Defaults()));
 
     EXPECT_EQ(Run({"diff", a, b}), kExitNegative);
-    EXPECT_EQ(out, ".rfInputs[0].name: \"RF IN1\" -> \"DOOR\"\n");
+    EXPECT_EQ(out, ".rfInputs[0].name: \"RF IN1\" \u2192 \"DOOR\"\n");
     // The "1" of "RF IN1" stays behind the shorter name's terminator, as the pages leave it.
     EXPECT_EQ(Run({"diff", a, b, "--all-bytes"}), kExitNegative);
-    EXPECT_EQ(out, ".rfInputs[0].name: \"RF IN1\" -> \"DOOR\"\nunmapped bytes 4350..4350: 00 -> 31\n");
+    EXPECT_EQ(out, ".rfInputs[0].name: \"RF IN1\" \u2192 \"DOOR\"\n.unmappedBytes[\"4350\"]: \"00\" \u2192 \"31\"\n");
+    // For scripts: one JSON document, the values as the JSON form writes them.
+    EXPECT_EQ(Run({"diff", a, b, "--json"}), kExitNegative);
+    EXPECT_EQ(Json::parse(out), Json::parse(R"({"differences": [{"path": ".rfInputs[0].name", "before": "RF IN1",
+                                                                 "after": "DOOR"}]})"));
+    EXPECT_EQ(Run({"diff", a, a, "--json"}), kExitOk);
+    EXPECT_EQ(Json::parse(out), Json::parse(R"({"differences": []})"));
     EXPECT_EQ(Run({"diff", a, Path("a.json")}), kExitOk);
     EXPECT_EQ(out, "");
     EXPECT_EQ(Run({"diff", a, Path("missing.gsm")}), kExitInput);

@@ -1,0 +1,270 @@
+#include "formats/json_schema.h"
+
+namespace korvan {
+
+namespace {
+
+std::string IntegerDef(std::size_t width) {
+    return width == 1 ? "byte" : width == 2 ? "word" : "doubleWord";
+}
+
+Json Ref(const std::string& def) {
+    return Json{{"$ref", "#/$defs/" + def}};
+}
+
+std::string TextDef(const FieldInfo& f) {
+    return "text" + std::to_string(f.width);
+}
+
+std::string UnitText(const FieldInfo& f) {
+    std::string out = f.unit.empty() ? std::string() : "in " + std::string(f.unit) + "; ";
+    return out + "the page allows " + std::to_string(f.min) + " to " + std::to_string(f.max);
+}
+
+Json ValueSchema(const FieldInfo& f) {
+    switch (f.kind) {
+        case FieldKind::Number: {
+            Json s = Ref(IntegerDef(f.width));
+            s["description"] = UnitText(f);
+            return s;
+        }
+        case FieldKind::Text:
+            return Ref(TextDef(f));
+        case FieldKind::Telephone: {
+            Json s = Ref(TextDef(f));
+            s["description"] = "telephone number: digits, without \"+\"";
+            return s;
+        }
+        case FieldKind::Flag:
+            return Json{{"anyOf", Json::array({Json{{"type", "boolean"}}, Ref("byte")})}};
+        case FieldKind::Code:
+            return Ref(std::string(f.choices->name));
+        case FieldKind::BitMask: {
+            Json members = Json::array();
+            for (std::size_t i = 0; i < f.members->members.size(); ++i) {
+                if (f.members->numbered) {
+                    members.push_back(i + 1);
+                } else {
+                    members.push_back(std::string(f.members->members[i]));
+                }
+            }
+            Json list = {{"type", "array"}, {"uniqueItems", true}, {"items", Json{{"enum", members}}}};
+            Json forms = Json::array({list, Ref(IntegerDef(f.width))});
+            if (f.alternate != nullptr) {
+                Json names = Json::array();
+                for (const Choice& c : f.alternate->choices->choices) {
+                    names.push_back(std::string(c.name));
+                }
+                forms.push_back(Json{{"enum", names}});
+            }
+            return Json{{"anyOf", forms}};
+        }
+        case FieldKind::Time:
+            return Ref("time");
+        case FieldKind::RfAddress:
+            return Ref("rfAddress");
+    }
+    return Json::object();
+}
+
+Json FieldSchema(const FieldInfo& f) {
+    Json value = ValueSchema(f);
+    if (f.count == 1) {
+        return value;
+    }
+    return Json{{"type", "array"}, {"minItems", f.count}, {"maxItems", f.count}, {"items", value}};
+}
+
+const char* KindText(const FieldInfo& f) {
+    switch (f.kind) {
+        case FieldKind::Number:
+            return "number";
+        case FieldKind::Text:
+            return "text";
+        case FieldKind::Telephone:
+            return "telephone number";
+        case FieldKind::Flag:
+            return "true or false";
+        case FieldKind::Code:
+            return "choice";
+        case FieldKind::BitMask:
+            return "list";
+        case FieldKind::Time:
+            return "time";
+        case FieldKind::RfAddress:
+            return "RF address";
+    }
+    return "";
+}
+
+std::string FieldMarkdown(const RecordInfo& record, const FieldInfo& f) {
+    std::string out = "`" + std::string(f.key) + "`";
+    if (f.count > 1) {
+        out += "[" + std::to_string(f.count) + "]";
+    }
+    out += " (" + std::string(KindText(f));
+    switch (f.kind) {
+        case FieldKind::Number:
+            out += ", " + UnitText(f);
+            break;
+        case FieldKind::Text:
+            out += ", up to " + std::to_string(f.width - 1) + " characters";
+            break;
+        case FieldKind::Code:
+            out += " of " + std::string(f.choices->name);
+            break;
+        case FieldKind::BitMask:
+            out += " of " + std::string(f.members->name);
+            if (f.alternate != nullptr) {
+                out += ", or " + std::string(f.alternate->choices->name) + " when " +
+                       std::string(f.alternate->selectorKey) + " is \"" +
+                       std::string(*ChoiceName(*FindField(record, f.alternate->selectorKey)->choices,
+                                               f.alternate->selectorValue)) +
+                       "\"";
+            }
+            break;
+        default:
+            break;
+    }
+    return out + ")";
+}
+
+}  // namespace
+
+Json JsonSchema() {
+    Json defs = Json::object();
+    defs["byte"] = {{"type", "integer"}, {"minimum", 0}, {"maximum", 0xFF}};
+    defs["word"] = {{"type", "integer"}, {"minimum", 0}, {"maximum", 0xFFFF}};
+    defs["doubleWord"] = {{"type", "integer"}, {"minimum", 0}, {"maximum", 0xFFFFFFFFu}};
+    for (const std::size_t width : {10, 16, 24, 32}) {
+        // 8-bit characters; all `width` of them only in a field a file left without a terminator.
+        defs["text" + std::to_string(width)] = {
+            {"type", "string"}, {"maxLength", width}, {"pattern", "^[" "\x01" "-" "\xC3\xBF" "]*$"}};
+    }
+    defs["rfAddress"] = {{"type", "string"},
+                         {"pattern", "^[0-9A-Fa-f]{0,8}$"},
+                         {"description", "hexadecimal, six digits as the page shows it; empty: no address"}};
+    Json members = Json::object();
+    Json required = Json::array();
+    members["time"] = {{"type", "string"}};
+    for (const char* m : {"year", "month", "dayOfWeek", "day", "hour", "minute", "second", "milliseconds"}) {
+        members[m] = Ref("word");
+        required.push_back(m);
+    }
+    defs["time"] = {
+        {"anyOf",
+         Json::array({Json{{"type", "string"},
+                           {"pattern", "^[0-9]{1,2}:[0-5][0-9]:[0-5][0-9]( \\(shown [0-9]{4}-[0-9]{2}-[0-9]{2}\\))?$"},
+                           {"description", "H:MM:SS as the page shows it, and the date on which a page last showed it"}},
+                      Json{{"type", "object"},
+                           {"required", required},
+                           {"additionalProperties", false},
+                           {"properties", members},
+                           {"description", "the stored members, for a value the page cannot show"}}})}};
+
+    Json properties = Json::object();
+    properties["format"] = {{"const", kJsonFormatName}};
+    properties["formatVersion"] = {{"const", kJsonFormatVersion}};
+    Json top = Json::array({"format", "formatVersion"});
+    for (const RecordInfo& record : FieldTable()) {
+        Json fields = Json::object();
+        Json keys = Json::array();
+        for (const FieldInfo& f : record.fields) {
+            fields[f.key] = FieldSchema(f);
+            keys.push_back(f.key);
+            if (f.kind == FieldKind::Code && !defs.contains(f.choices->name)) {
+                Json names = Json::array();
+                for (const Choice& c : f.choices->choices) {
+                    names.push_back(std::string(c.name));
+                }
+                defs[f.choices->name] = {{"anyOf", Json::array({Json{{"enum", names}}, Ref("byte")})}};
+            }
+        }
+        defs[record.key] = {
+            {"type", "object"}, {"required", keys}, {"additionalProperties", false}, {"properties", fields}};
+        const std::size_t records = SectionOf(record.section).records;
+        properties[record.key] = record.single ? Ref(std::string(record.key))
+                                               : Json{{"type", "array"},
+                                                      {"minItems", records},
+                                                      {"maxItems", records},
+                                                      {"items", Ref(std::string(record.key))}};
+        top.push_back(record.key);
+    }
+    properties["unmappedBytes"] = {
+        {"type", "object"},
+        {"description", "bytes no field shows: image offset or FIRST-LAST range, and the bytes in hexadecimal"},
+        {"propertyNames", {{"pattern", "^[0-9]{1,5}(-[0-9]{1,5})?$"}}},
+        {"additionalProperties", {{"type", "string"}, {"pattern", "^([0-9A-Fa-f]{2})+$"}}}};
+    top.push_back("unmappedBytes");
+
+    Json schema = Json::object();
+    schema["$schema"] = "https://json-schema.org/draft/2020-12/schema";
+    schema["title"] = "Gateway configuration, JSON form version " + std::to_string(kJsonFormatVersion);
+    schema["type"] = "object";
+    schema["required"] = top;
+    schema["additionalProperties"] = false;
+    schema["properties"] = properties;
+    schema["$defs"] = defs;
+    return schema;
+}
+
+std::string JsonSchemaText() {
+    return JsonSchema().dump(2) + "\n";
+}
+
+std::string FieldListMarkdown() {
+    std::string out = "| Section | Records | Fields |\n|---|---|---|\n";
+    for (const RecordInfo& record : FieldTable()) {
+        std::string fields;
+        for (const FieldInfo& f : record.fields) {
+            fields += (fields.empty() ? "" : ", ") + FieldMarkdown(record, f);
+        }
+        out += "| `" + std::string(record.key) + "` | " +
+               (record.single ? std::string("one block") : std::to_string(SectionOf(record.section).records)) +
+               " | " + fields + " |\n";
+    }
+    out += "\n| List | Names |\n|---|---|\n";
+    std::vector<std::string_view> seen;
+    const auto listed = [&](std::string_view name) {
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            return true;
+        }
+        seen.push_back(name);
+        return false;
+    };
+    for (const RecordInfo& record : FieldTable()) {
+        for (const FieldInfo& f : record.fields) {
+            const auto choices = [&](const ChoiceList& list) {
+                if (listed(list.name)) {
+                    return;
+                }
+                std::string names;
+                for (const Choice& c : list.choices) {
+                    names += (names.empty() ? "" : ", ") + std::string("`\"") + std::string(c.name) + "\"` (" +
+                             std::to_string(c.value) + ")";
+                }
+                out += "| " + std::string(list.name) + " | " + names + " |\n";
+            };
+            if (f.kind == FieldKind::Code) {
+                choices(*f.choices);
+            }
+            if (f.kind == FieldKind::BitMask) {
+                if (!listed(f.members->name)) {
+                    std::string names;
+                    for (std::size_t b = 0; b < f.members->members.size(); ++b) {
+                        const std::string m = f.members->numbered ? std::string(f.members->members[b])
+                                                                  : "\"" + std::string(f.members->members[b]) + "\"";
+                        names += (names.empty() ? "" : ", ") + ("`" + m + "`") + " (bit " + std::to_string(b) + ")";
+                    }
+                    out += "| " + std::string(f.members->name) + " | " + names + " |\n";
+                }
+                if (f.alternate != nullptr) {
+                    choices(*f.alternate->choices);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace korvan
