@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cli_common.h"
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "ui/messages.h"
 
 namespace korvan::cli {

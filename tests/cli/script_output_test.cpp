@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/image_json.h"
+#include "formats/image_json.h"
 #include "cli/image_report.h"
 #include "cli/json_output.h"
 #include "cli_test_support.h"
@@ -250,10 +250,10 @@ TEST_F(ScriptOutput, DiffWithTheGatewayShowsWhatAWriteWouldChange) {
     // The gateway's side stands where --gateway stands.
     ASSERT_EQ(Run({"--simulator=password=pw", "diff", "--gateway", file, "--password-file", pw}), kExitNegative)
         << err;
-    EXPECT_EQ(out, ".rfInputs[0].name: \"DOOR\" -> \"RF IN1\"\n");
+    EXPECT_EQ(out, ".rfInputs[0].name: \"DOOR\" → \"RF IN1\"\n");
     EXPECT_EQ(err, "");
     ASSERT_EQ(Run({"--simulator=password=pw", "diff", file, "--gateway", "--password-file", pw}), kExitNegative);
-    EXPECT_EQ(out, ".rfInputs[0].name: \"RF IN1\" -> \"DOOR\"\n");
+    EXPECT_EQ(out, ".rfInputs[0].name: \"RF IN1\" → \"DOOR\"\n");
 
     // Equal when the gateway holds the file; the JSON form from standard input works as a side too.
     seed = AsGateway(Defaults());
