@@ -624,18 +624,28 @@ TEST_F(DeviceCommandsTest, AGatewayLostWhileWaitedForEndsTheCommand) {
     };
     for (const auto& args : commands) {
         live.store(nullptr);
-        std::thread unplug([this] {
+        std::atomic<bool> done{false};
+        std::thread unplug([this, &done] {
             // Once the command waits: the request is in and the guard for Ctrl+C armed.
             for (int waited = 0; waited < 10000; ++waited) {
                 GatewaySimulator* g = live.load();
                 if (g != nullptr && g->RequestsReceived() >= 1 && InterruptGuard::Armed()) {
                     g->SetPlugged(false);
-                    return;
+                    break;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            // A command that went on waiting for the lost gateway is ended by Ctrl+C, which it then
+            // reports instead of the loss.
+            for (int waited = 0; waited < 10000 && !done.load(); ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (!done.load() && InterruptGuard::Armed()) {
+                std::raise(SIGINT);
+            }
         });
         const int status = Run(args);
+        done.store(true);
         unplug.join();
         EXPECT_EQ(status, kExitDevice) << args[1] << ": " << err;
         EXPECT_EQ(LastFailure(err),
