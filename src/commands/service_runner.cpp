@@ -176,7 +176,8 @@ SimReplacementOutcome RunSimCardReplacement(CommandDevice& device, CommandCaller
     return outcome;
 }
 
-DetectorSearchResult RunDetectorSearch(CommandDevice& device, CommandCaller& caller, ConfigImage& image, int k) {
+DetectorSearchResult RunDetectorSearch(CommandDevice& device, CommandCaller& caller, ConfigImage& image,
+                                       int k) {
     DetectorSearchResult result;
     if (k < 0 || k >= kRfInputs) {
         return result;

@@ -36,15 +36,15 @@ enum class SimReplacementOutcome {
 SimReplacementOutcome RunSimCardReplacement(CommandDevice& device, CommandCaller& caller);
 
 enum class DetectorSearchOutcome {
-    kFound,            // the sensor's address and suffix are in RF input k
-    kNotSearchable,    // there is no RF input k, or its sensor type learns no address (only 1 to 6 do)
-    kNotConnected,     // no gateway found; nothing sent
-    kAccessDenied,     // a gateway is present but may not be opened; nothing sent
-    kNoPassword,       // the caller had no password; nothing sent
-    kNotSent,          // the start request was not taken in time
-    kWrongPassword,    // the gateway refused the password; SessionAuthorized is cleared
-    kCancelled,        // the user ended the search; the gateway was told to stop
-    kConnectionLost,   // the gateway went away while its answer was awaited
+    kFound,           // the sensor's address and suffix are in RF input k
+    kNotSearchable,   // there is no RF input k, or its sensor type learns no address (only 1 to 6 do)
+    kNotConnected,    // no gateway found; nothing sent
+    kAccessDenied,    // a gateway is present but may not be opened; nothing sent
+    kNoPassword,      // the caller had no password; nothing sent
+    kNotSent,         // the start request was not taken in time
+    kWrongPassword,   // the gateway refused the password; SessionAuthorized is cleared
+    kCancelled,       // the user ended the search; the gateway was told to stop
+    kConnectionLost,  // the gateway went away while its answer was awaited
 };
 
 struct DetectorSearchResult {
@@ -58,7 +58,8 @@ struct DetectorSearchResult {
 // suffix go into RF input k, its type is kept. A search that was started and ended without a
 // sensor sets the input to "not used" and marks it NC in every zone; one that could not begin
 // (no gateway, no password) only sets it to "not used". kNotSearchable leaves the image alone.
-DetectorSearchResult RunDetectorSearch(CommandDevice& device, CommandCaller& caller, ConfigImage& image, int k);
+DetectorSearchResult RunDetectorSearch(CommandDevice& device, CommandCaller& caller, ConfigImage& image,
+                                       int k);
 
 enum class TavrelAssignmentOutcome {
     kSent,          // the request was written to the gateway (no answer is awaited)

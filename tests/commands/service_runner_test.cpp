@@ -117,8 +117,9 @@ TEST_F(RunnerFixture, SimStagesFollowTheGatewayAndThePasswordIsAskedOncePerSessi
     ScriptedCaller caller;
     CommandDevice device = Device();
     ASSERT_EQ(RunSimCardReplacement(device, caller), SimReplacementOutcome::kCardRead);
-    EXPECT_EQ(caller.stages, (std::vector<CommandStage>{CommandStage::kSimSigningOff, CommandStage::kSimChangeCard,
-                                                        CommandStage::kSimReadingCard, CommandStage::kSimCardRead}));
+    EXPECT_EQ(caller.stages,
+              (std::vector<CommandStage>{CommandStage::kSimSigningOff, CommandStage::kSimChangeCard,
+                                         CommandStage::kSimReadingCard, CommandStage::kSimCardRead}));
     EXPECT_EQ(caller.confirmed, std::vector<CommandStage>{CommandStage::kSimChangeCard});
     EXPECT_EQ(caller.passwordAsks, 1);
 
