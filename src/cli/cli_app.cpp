@@ -42,7 +42,7 @@ const char* const kFooter = R"(Exit status:
   5  no gateway found
   6  the gateway refused the password, no password could be asked for, or it is longer than 20
      characters
-  7  the conversation with the gateway failed, or the firmware upload was cancelled
+  7  the conversation with the gateway failed, or was cancelled (firmware, sim, search)
   8  the gateway's firmware is not compatible with the command
   9  write --verify: the gateway holds other bytes than were sent
 

@@ -29,7 +29,7 @@ enum ExitStatus : int {
     kExitOutput = 4,        // an output file cannot be written
     kExitNotConnected = 5,  // no gateway found (or it may not be opened)
     kExitPassword = 6,      // the gateway refused the password, none could be asked for, or it is too long
-    kExitDevice = 7,        // the conversation with the gateway failed
+    kExitDevice = 7,        // the conversation with the gateway failed or was cancelled
     kExitIncompatible = 8,  // the gateway's firmware does not take this command
     kExitVerify = 9,        // write --verify: the gateway holds other bytes than were sent
 };

@@ -17,8 +17,11 @@
 #include "cli/image_report.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
+#include "commands/service_runner.h"
 #include "link/discovery.h"
+#include "model/fields.h"
 #include "model/read_file.h"
+#include "model/records.h"
 #include "model/validation.h"
 #include "ops/configuration_transfer.h"
 #include "ops/diagnostics.h"
@@ -418,6 +421,27 @@ DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
         "firmware", "Upgrade the gateway's firmware from a .bin file, with a progress bar on a terminal (plain "
                     "lines otherwise). Ctrl+C cancels the upload (status 7).");
     firmware_->add_option("file", file_, "Firmware file (.bin)")->required();
+
+    sim_ = app.add_subcommand(
+        "sim", "Replace the gateway's SIM card: the gateway signs off the GSM network, you change the card and "
+               "press Enter, and the gateway reads the new card. Ctrl+C while it waits cancels (status 7).");
+
+    search_ = app.add_subcommand(
+        "search", "Teach the gateway the wireless sensor of an RF input, as the RF inputs page does, and store the "
+                  "sensor's address and suffix into that input of a configuration file. The file is replaced "
+                  "atomically, and only when a sensor was found. Ctrl+C cancels the search (status 7).");
+    search_->add_option("input", rfInput_, "RF input, 1 to 10 as \"show\" numbers them; its sensor type (1 to 6) "
+                                           "says what kind of sensor to search for")
+        ->required()
+        ->check(CLI::Range(1, kRfInputs));
+    search_->add_option("file", file_, "Configuration (.gsm or .json) that receives the address")->required();
+
+    tavrel_ = app.add_subcommand(
+        "tavrel", "Assign a Tavrel action to the Tavrel touch panel, as the Tavrel page's button does. Needs no "
+                  "password; the gateway does not answer it.");
+    tavrel_->add_option("action", tavrelAction_, "Tavrel action, 1 to 10 as \"show\" numbers them")
+        ->required()
+        ->check(CLI::Range(1, kTavrelAssignableActions));
 }
 
 int DeviceCommands::Run(CliEnvironment& env) {
@@ -438,6 +462,15 @@ int DeviceCommands::Run(CliEnvironment& env) {
     }
     if (firmware_->parsed()) {
         return Firmware(env);
+    }
+    if (sim_->parsed()) {
+        return SimCard(env);
+    }
+    if (search_->parsed()) {
+        return Search(env);
+    }
+    if (tavrel_->parsed()) {
+        return Tavrel(env);
     }
     if (gateway_.ListParsed()) {
         std::unique_ptr<HidEnumerator> enumerator;
@@ -729,6 +762,206 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
     }
     env.out << CatalogueLine(MSG_FW_UPGRADE_DONE) << '\n';
     return kExitOk;
+}
+
+}  // namespace korvan::cli
+
+namespace korvan::cli {
+
+namespace {
+
+// The runner's questions on a terminal: the password as the other commands ask for it, the card
+// swap as a line to confirm with Enter, the stages as lines on standard error. Ctrl+C cancels only
+// while the gateway is waited for; at a prompt it ends the program as it does anywhere else.
+class TerminalCaller : public CommandCaller {
+  public:
+    TerminalCaller(CliEnvironment& env, const std::string& passwordFile) : env_(env), passwordFile_(passwordFile) {}
+
+    bool AskPassword(std::u16string& password) override {
+        Secret typed;
+        status_ = ObtainPassword(env_, passwordFile_, "Password: ", typed);
+        if (status_ != kExitOk) {
+            return false;
+        }
+        std::u16string wide = Utf16FromUtf8(typed.text);
+        password.assign(wide);
+        WipeSecret(wide);
+        return true;
+    }
+
+    bool Confirm(CommandStage /*stage*/) override {
+        interrupt_.reset();
+        env_.err << "Change the SIM card now, then press Enter (Ctrl+C ends the program): " << std::flush;
+        std::string line;
+        if (!std::getline(env_.in, line)) {
+            env_.err << '\n';
+            unconfirmed_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void ShowStage(CommandStage stage) override {
+        switch (stage) {
+            case CommandStage::kSimSigningOff:
+                Waiting(LBL_SIM_SIGNING_OFF);
+                break;
+            case CommandStage::kSimReadingCard:
+                Waiting(LBL_SIM_READING);
+                break;
+            case CommandStage::kDetectorSearching:
+                Waiting(LBL_SEARCHING_DETECTOR);
+                break;
+            case CommandStage::kSimChangeCard:  // Confirm asks
+            case CommandStage::kSimCardRead:    // the command's result, on standard output
+                break;
+        }
+    }
+
+    bool CancelRequested() override { return interrupt_ && interrupt_->Interrupted(); }
+
+    // The status after AskPassword gave none (its line is written).
+    int PasswordStatus() const { return status_; }
+    // Standard input ended at the card swap prompt.
+    bool Unconfirmed() const { return unconfirmed_; }
+    void EndWaiting() { interrupt_.reset(); }
+
+  private:
+    void Waiting(TextId text) {
+        env_.err << CatalogueLine(text) << " (Ctrl+C cancels)\n" << std::flush;
+        if (!interrupt_) {
+            interrupt_.emplace();
+        }
+    }
+
+    CliEnvironment& env_;
+    const std::string& passwordFile_;
+    std::optional<InterruptGuard> interrupt_;
+    int status_ = kExitOk;
+    bool unconfirmed_ = false;
+};
+
+// The line for a gateway that could not be opened.
+int NotOpened(CliEnvironment& env, bool accessDenied) {
+    return Fail(env, kExitNotConnected, CatalogueLine(accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
+}
+
+}  // namespace
+
+int DeviceCommands::SimCard(CliEnvironment& env) {
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    std::ostringstream discovery;  // the discovery's own lines are not the command's output
+    CommandDevice device{session.Link(), session.Enumerator(), {&discovery, &discovery}};
+    TerminalCaller caller(env, passwordFile_);
+    const SimReplacementOutcome outcome = RunSimCardReplacement(device, caller);
+    caller.EndWaiting();
+    switch (outcome) {
+        case SimReplacementOutcome::kCardRead:
+            env.out << CatalogueLine(LBL_SIM_READ) << '\n';
+            return kExitOk;
+        case SimReplacementOutcome::kNotConnected:
+        case SimReplacementOutcome::kAccessDenied:
+            return NotOpened(env, outcome == SimReplacementOutcome::kAccessDenied);
+        case SimReplacementOutcome::kNoPassword:
+            return caller.PasswordStatus();
+        case SimReplacementOutcome::kSignOffFailed:
+            return session.Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, "the sign-off request was not taken or not answered");
+        case SimReplacementOutcome::kWrongPassword:
+            return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+        case SimReplacementOutcome::kCardChangeNotSent:
+            return session.Failed(kExitDevice, MSG_COMM_FAILED, "the card change was not taken");
+        case SimReplacementOutcome::kConnectionLost:
+            return session.Failed(kExitDevice, MSG_COMM_FAILED, "the gateway went away while it was waited for");
+        case SimReplacementOutcome::kCancelled:
+            break;
+    }
+    return Fail(env, kExitDevice,
+                caller.Unconfirmed()
+                    ? "standard input ended before the card change was confirmed; the new card was not read"
+                    : "SIM card replacement cancelled (Ctrl+C); the new card was not read");
+}
+
+int DeviceCommands::Search(CliEnvironment& env) {
+    if (file_ == "-") {
+        return Fail(env, kExitUsage, "search stores the address into a file; standard input cannot be written back");
+    }
+    ConfigImage image;
+    if (auto e = LoadImageFile(file_, env.in, image)) {
+        return Fail(env, kExitInput, *e);
+    }
+    const int k = rfInput_ - 1;
+    const std::uint8_t sensorType = RfInput(image, static_cast<std::size_t>(k)).sensorType().Get();
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    std::ostringstream discovery;
+    CommandDevice device{session.Link(), session.Enumerator(), {&discovery, &discovery}};
+    TerminalCaller caller(env, passwordFile_);
+    // The runner changes the image whatever the outcome, as the page's record; the file receives it
+    // only when a sensor was found.
+    const DetectorSearchResult result = RunDetectorSearch(device, caller, image, k);
+    caller.EndWaiting();
+    switch (result.outcome) {
+        case DetectorSearchOutcome::kFound:
+            break;
+        case DetectorSearchOutcome::kNotSearchable:
+            return Fail(env, kExitInput,
+                        file_ + ": RF input " + std::to_string(rfInput_) + " has sensor type " +
+                            std::to_string(sensorType) +
+                            ", which learns no address from the air; give it a sensor type from 1 to 6 first");
+        case DetectorSearchOutcome::kNotConnected:
+        case DetectorSearchOutcome::kAccessDenied:
+            return NotOpened(env, result.outcome == DetectorSearchOutcome::kAccessDenied);
+        case DetectorSearchOutcome::kNoPassword:
+            return caller.PasswordStatus();
+        case DetectorSearchOutcome::kNotSent:
+            return session.Failed(kExitDevice, MSG_COMM_FAILED, "the search request was not taken");
+        case DetectorSearchOutcome::kWrongPassword:
+            return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+        case DetectorSearchOutcome::kConnectionLost:
+            return session.Failed(kExitDevice, MSG_COMM_FAILED, "the gateway went away while it was waited for");
+        case DetectorSearchOutcome::kCancelled:
+            if (result.stopNotSent) {
+                Fail(env, kExitDevice, CatalogueLine(MSG_COMM_FAILED) + " (the stop request was not taken)");
+            }
+            return Fail(env, kExitDevice, "detector search cancelled (Ctrl+C); " + file_ + " is unchanged");
+    }
+    if (auto e = WriteOutput(file_, FormByName(file_), image, env.out, env.outIsTerminal)) {
+        return Fail(env, kExitOutput, *e);
+    }
+    env.out << CatalogueLine(RFI_DETECTOR_FOUND) << ' ' << Utf8FromUtf16(DetectorAddressText(result.detector, sensorType))
+            << '\n';
+    return kExitOk;
+}
+
+int DeviceCommands::Tavrel(CliEnvironment& env) {
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    std::ostringstream discovery;
+    CommandDevice device{session.Link(), session.Enumerator(), {&discovery, &discovery}};
+    switch (RunTavrelAssignment(device, tavrelAction_ - 1)) {
+        case TavrelAssignmentOutcome::kSent:
+            env.out << CatalogueLine(MSG_TAVREL_ASSIGN_SENT) << '\n';
+            return kExitOk;
+        case TavrelAssignmentOutcome::kNoSuchAction:
+            return Fail(env, kExitUsage, "the Tavrel action is a number from 1 to 10");
+        case TavrelAssignmentOutcome::kNotConnected:
+            return NotOpened(env, false);
+        case TavrelAssignmentOutcome::kAccessDenied:
+            return NotOpened(env, true);
+        case TavrelAssignmentOutcome::kNotSent:
+            break;
+    }
+    return session.Failed(kExitDevice, MSG_COMM_FAILED, "the request was not taken");
 }
 
 }  // namespace korvan::cli

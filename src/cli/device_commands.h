@@ -38,6 +38,9 @@ class DeviceCommands {
     int Version(CliEnvironment& env);
     int Diagnostics(CliEnvironment& env);
     int Firmware(CliEnvironment& env);
+    int SimCard(CliEnvironment& env);
+    int Search(CliEnvironment& env);
+    int Tavrel(CliEnvironment& env);
 
     CLI::App* read_ = nullptr;
     CLI::App* write_ = nullptr;
@@ -45,6 +48,9 @@ class DeviceCommands {
     CLI::App* version_ = nullptr;
     CLI::App* diagnostics_ = nullptr;
     CLI::App* firmware_ = nullptr;
+    CLI::App* sim_ = nullptr;
+    CLI::App* search_ = nullptr;
+    CLI::App* tavrel_ = nullptr;
 
     GatewayChoice gateway_;  // --device, --trace and "list"
     std::string simulator_;  // the value of --simulator; empty when not given
@@ -55,6 +61,8 @@ class DeviceCommands {
     bool verify_ = false;
     bool watch_ = false;
     bool json_ = false;  // version, diagnostics: the JSON form
+    int rfInput_ = 0;       // search: RF input 1..10
+    int tavrelAction_ = 0;  // tavrel: action 1..10
 };
 
 }  // namespace korvan::cli

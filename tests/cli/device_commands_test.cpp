@@ -17,6 +17,7 @@
 #include "cli/interrupt.h"
 #include "cli_test_support.h"
 #include "model/defaults.h"
+#include "model/operations.h"
 #include "model/records.h"
 #include "named_pipe.h"
 
@@ -42,6 +43,7 @@ class DeviceCommandsTest : public test::CliTest {
                 o.image = *seed;
             }
             gateway = std::make_shared<GatewaySimulator>(o);
+            live.store(gateway.get());
             return gateway;
         };
         env.usbEnumerator = usbEnumerator;  // none unless a test sets one: "not connected"
@@ -65,6 +67,7 @@ class DeviceCommandsTest : public test::CliTest {
 
     std::function<std::unique_ptr<HidEnumerator>()> usbEnumerator;  // stands in for USB
     std::shared_ptr<GatewaySimulator> gateway;  // the last simulated gateway a command used
+    std::atomic<GatewaySimulator*> live{nullptr};  // the same, for a thread that acts while the command runs
     std::optional<GatewayImage> seed;           // stored in it at start
     const char* simulatorVariable = nullptr;
     std::deque<std::string> typed;  // answers at the password prompt
@@ -435,6 +438,246 @@ TEST_F(DeviceCommandsTest, MessagesFollowTheLanguage) {
     EXPECT_EQ(Run({"--lang", "cs", "--simulator=plugged=0", "read", "-o", Path("x.gsm")}), kExitNotConnected);
     EXPECT_EQ(err.rfind("korvan-cli: "), 0u);
     EXPECT_EQ(err.find("not connected"), std::string::npos) << err;
+}
+
+// ---- The service commands: sim, search, tavrel.
+
+// Presses Ctrl+C once the command waits for the gateway (a command that failed earlier never arms
+// the guard, and then nothing is pressed).
+std::thread PressCtrlCWhileWaiting() {
+    return std::thread([] {
+        for (int waited = 0; waited < 10000 && !InterruptGuard::Armed(); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (InterruptGuard::Armed()) {
+            std::raise(SIGINT);
+        }
+    });
+}
+
+// The last line on standard error that the program wrote as its own.
+std::string LastFailure(const std::string& err) {
+    const std::size_t at = err.rfind("korvan-cli: ");
+    return at == std::string::npos ? std::string() : err.substr(at);
+}
+
+TEST_F(DeviceCommandsTest, SimGoesThroughTheStagesWithEnterForTheSwap) {
+    ASSERT_EQ(Run({"--simulator=password=pw,signoff=30ms,cardread=30ms", "sim", "--password-file", PasswordFile("pw")},
+                  "\n"),
+              kExitOk)
+        << err;
+    EXPECT_EQ(out, "SIM card read\n");
+    EXPECT_EQ(err,
+              "Signing off of GSM network (Ctrl+C cancels)\n"
+              "Change the SIM card now, then press Enter (Ctrl+C ends the program): "
+              "Reading SIM card after change (Ctrl+C cancels)\n");
+    EXPECT_EQ(gateway->RequestsReceived(), 2u);  // sign off, card changed
+
+    // The password from the prompt; it and the Enter share nothing.
+    typed = {"pw"};
+    ASSERT_EQ(Run({"--simulator=password=pw,signoff=0ms,cardread=0ms", "sim"}, "\n"), kExitOk) << err;
+    EXPECT_EQ(prompts, std::vector<std::string>{"Password: "});
+}
+
+TEST_F(DeviceCommandsTest, SimFailures) {
+    const std::string pw = PasswordFile("pw");
+    const struct {
+        const char* name;
+        std::string simulator;
+        bool passwordFile;
+        std::string input;
+        int status;
+        std::string err;
+        std::uint64_t requests;  // what reached the gateway
+    } cases[] = {
+        {"wrong password", "password=other", true, "\n", kExitPassword, "korvan-cli: Password entered incorrectly\n", 1},
+        {"no gateway", "plugged=0", true, "\n", kExitNotConnected, "korvan-cli: \"Korvan\" not connected\n", 0},
+        {"no terminal for the password", "password=pw", false, "\n", kExitPassword,
+         "korvan-cli: no terminal to ask for the password on; give it with --password-file FILE\n", 0},
+        {"sign-off unanswered", "password=pw,fault=noanswer:7:0", true, "\n", kExitDevice,
+         "korvan-cli: Failed to write configuration to \"Korvan\" (the sign-off request was not taken or not "
+         "answered)\n",
+         1},
+        {"card change not taken", "password=pw,signoff=0ms,fault=stall:7:1", true, "\n", kExitDevice,
+         "korvan-cli: Communication with \"Korvan\" failed (the card change was not taken)\n", 1},  // the stalled request never arrives
+        {"no Enter", "password=pw,signoff=0ms", true, "", kExitDevice,
+         "korvan-cli: standard input ended before the card change was confirmed; the new card was not read\n", 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--simulator=" + c.simulator, "sim"};
+        if (c.passwordFile) {
+            args.insert(args.end(), {"--password-file", pw});
+        }
+        EXPECT_EQ(Run(args, c.input), c.status) << c.name << ": " << err;
+        EXPECT_EQ(LastFailure(err), c.err) << c.name;
+        EXPECT_EQ(gateway->RequestsReceived(), c.requests) << c.name;
+    }
+}
+
+TEST_F(DeviceCommandsTest, CtrlCWhileTheGatewaySignsOffCancelsWithoutAWordToIt) {
+    std::thread user = PressCtrlCWhileWaiting();
+    const int status = Run({"--simulator=password=pw,signoff=60000ms", "sim", "--password-file", PasswordFile("pw")});
+    user.join();
+    EXPECT_EQ(status, kExitDevice);
+    EXPECT_EQ(LastFailure(err), "korvan-cli: SIM card replacement cancelled (Ctrl+C); the new card was not read\n");
+    EXPECT_EQ(gateway->RequestsReceived(), 1u);  // the sign-off only
+    EXPECT_FALSE(InterruptGuard::Armed());
+}
+
+// A configuration whose RF input 3 (index 2) holds a sensor of `type`, saved as `name`.
+ConfigImage SensorImage(std::uint8_t type) {
+    ConfigImage image;
+    ResetToDefaults(image);
+    RfInput(image, 2).sensorType().Set(type);
+    return image;
+}
+
+TEST_F(DeviceCommandsTest, SearchStoresTheFoundAddressAndSuffixIntoTheFile) {
+    const std::string pw = PasswordFile("pw");
+    const ConfigImage before = SensorImage(kSensorFob);
+    test::WriteBytes(dir / "site.gsm", BytesOf(before));
+    ASSERT_EQ(Run({"--simulator=password=pw,search=20ms,address=123456,suffix=1", "search", "3", Path("site.gsm"),
+                   "--password-file", pw}),
+              kExitOk)
+        << err;
+    EXPECT_EQ(out, "RF detector found, RF address: 123456/1\n");
+    EXPECT_EQ(err, "Searching for detector (Ctrl+C cancels)\n");
+    ConfigImage expected = before;
+    RfInput(expected, 2).rfAddress().Set(0x123456);
+    RfInput(expected, 2).addressSuffix().Set(1);
+    EXPECT_EQ(ReadBytes(dir / "site.gsm"), BytesOf(expected));  // the address and suffix, nothing else
+
+    // The JSON form stays JSON; a type other than 5 shows no suffix, yet it is stored.
+    const ConfigImage other = SensorImage(kSensorNt31);
+    test::WriteBytes(dir / "other.gsm", BytesOf(other));
+    ASSERT_EQ(Run({"export", Path("other.gsm"), "-o", Path("site.json")}), kExitOk) << err;
+    ASSERT_EQ(Run({"--simulator=password=pw,search=0ms,address=1A2B,suffix=1", "search", "3", Path("site.json"),
+                   "--password-file", pw}),
+              kExitOk)
+        << err;
+    EXPECT_EQ(out, "RF detector found, RF address: 1A2B\n");
+    ASSERT_EQ(Run({"import", Path("site.json"), "-o", Path("back.gsm")}), kExitOk) << err;
+    expected = other;
+    RfInput(expected, 2).rfAddress().Set(0x1A2B);
+    RfInput(expected, 2).addressSuffix().Set(1);
+    EXPECT_EQ(ReadBytes(dir / "back.gsm"), BytesOf(expected));
+}
+
+TEST_F(DeviceCommandsTest, SearchFailuresLeaveTheFileAsItWas) {
+    const std::string pw = PasswordFile("pw");
+    const auto original = BytesOf(SensorImage(kSensorNt3334));
+    test::WriteBytes(dir / "site.gsm", original);
+    const std::string site = Path("site.gsm");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"wrong password", {"--simulator=password=other,search=0ms", "search", "3", site, "--password-file", pw},
+         kExitPassword, "korvan-cli: Password entered incorrectly\n"},
+        {"no gateway", {"--simulator=plugged=0", "search", "3", site, "--password-file", pw}, kExitNotConnected,
+         "korvan-cli: \"Korvan\" not connected\n"},
+        {"start not taken", {"--simulator=password=pw,fault=stall:4:0", "search", "3", site, "--password-file", pw},
+         kExitDevice, "korvan-cli: Communication with \"Korvan\" failed (the search request was not taken)\n"},
+        {"input without a radio sensor", {"--simulator=password=pw", "search", "1", site, "--password-file", pw},
+         kExitInput,
+         "korvan-cli: " + site +
+             ": RF input 1 has sensor type 0, which learns no address from the air; give it a sensor type from 1 to "
+             "6 first\n"},
+        {"no such input", {"--simulator", "search", "11", site}, kExitUsage, "korvan-cli: input: Value 11 not in range"},
+        {"standard input", {"--simulator", "search", "3", "-"}, kExitUsage,
+         "korvan-cli: search stores the address into a file; standard input cannot be written back\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), c.status) << c.name << ": " << err;
+        EXPECT_EQ(LastFailure(err).substr(0, c.err.size()), c.err) << c.name;
+        EXPECT_EQ(ReadBytes(dir / "site.gsm"), original) << c.name;
+    }
+    EXPECT_EQ(Run({"--simulator", "search", "3", Path("none.gsm")}), kExitInput);
+    EXPECT_FALSE(fs::exists(dir / "none.gsm"));
+}
+
+TEST_F(DeviceCommandsTest, CtrlCDuringTheSearchTellsTheGatewayToStop) {
+    const auto original = BytesOf(SensorImage(kSensorNt35));
+    test::WriteBytes(dir / "site.gsm", original);
+    std::thread user = PressCtrlCWhileWaiting();
+    const int status = Run({"--simulator=password=pw,search=60000ms", "search", "3", Path("site.gsm"),
+                            "--password-file", PasswordFile("pw")});
+    user.join();
+    EXPECT_EQ(status, kExitDevice);
+    EXPECT_EQ(LastFailure(err), "korvan-cli: detector search cancelled (Ctrl+C); " + Path("site.gsm") + " is unchanged\n");
+    EXPECT_EQ(gateway->RequestsReceived(), 2u);  // start, stop
+    EXPECT_EQ(ReadBytes(dir / "site.gsm"), original);
+    EXPECT_FALSE(InterruptGuard::Armed());
+}
+
+// The gateway unplugged while its stage report or its search answer is awaited: the command says so
+// instead of waiting for ever.
+TEST_F(DeviceCommandsTest, AGatewayLostWhileWaitedForEndsTheCommand) {
+    const auto original = BytesOf(SensorImage(kSensorFob));
+    test::WriteBytes(dir / "site.gsm", original);
+    const std::string pw = PasswordFile("pw");
+    const std::vector<std::vector<std::string>> commands = {
+        {"--simulator=password=pw,signoff=60000ms", "sim", "--password-file", pw},
+        {"--simulator=password=pw,search=60000ms", "search", "3", Path("site.gsm"), "--password-file", pw},
+    };
+    for (const auto& args : commands) {
+        live.store(nullptr);
+        std::atomic<bool> done{false};
+        std::thread unplug([this, &done] {
+            // Once the command waits: the request is in and the guard for Ctrl+C armed.
+            for (int waited = 0; waited < 10000; ++waited) {
+                GatewaySimulator* g = live.load();
+                if (g != nullptr && g->RequestsReceived() >= 1 && InterruptGuard::Armed()) {
+                    g->SetPlugged(false);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // A command that went on waiting for the lost gateway is ended by Ctrl+C, which it then
+            // reports instead of the loss.
+            for (int waited = 0; waited < 10000 && !done.load(); ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (!done.load() && InterruptGuard::Armed()) {
+                std::raise(SIGINT);
+            }
+        });
+        const int status = Run(args);
+        done.store(true);
+        unplug.join();
+        EXPECT_EQ(status, kExitDevice) << args[1] << ": " << err;
+        EXPECT_EQ(LastFailure(err),
+                  "korvan-cli: Communication with \"Korvan\" failed (the gateway went away while it was waited for)\n")
+            << args[1];
+    }
+    EXPECT_EQ(ReadBytes(dir / "site.gsm"), original);
+}
+
+TEST_F(DeviceCommandsTest, TavrelSendsTheActionWithoutAPassword) {
+    ASSERT_EQ(Run({"--simulator=password=pw", "tavrel", "10"}), kExitOk) << err;
+    EXPECT_EQ(out, "Assignment to Tavrel sent\n");
+    EXPECT_EQ(gateway->LastTavrelAction(), std::optional<std::uint8_t>(9));
+    EXPECT_TRUE(prompts.empty());
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"no gateway", {"--simulator=plugged=0", "tavrel", "1"}, kExitNotConnected,
+         "korvan-cli: \"Korvan\" not connected\n"},
+        {"not taken", {"--simulator=fault=stall:10:0", "tavrel", "1"}, kExitDevice,
+         "korvan-cli: Communication with \"Korvan\" failed (the request was not taken)\n"},
+        {"action 0", {"--simulator", "tavrel", "0"}, kExitUsage, "korvan-cli: action: Value 0 not in range 1 to 10"},
+        {"action 11", {"--simulator", "tavrel", "11"}, kExitUsage, "korvan-cli: action: Value 11 not in range 1 to 10"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), c.status) << c.name << ": " << err;
+        EXPECT_EQ(LastFailure(err).substr(0, c.err.size()), c.err) << c.name;
+    }
 }
 
 }  // namespace
