@@ -439,11 +439,18 @@ TEST_F(MainWindowTest, TypedAndPastedTextsReachTheImageAndTheSavedFile) {
         QTest::mouseClick(nameEdit, Qt::LeftButton);
         QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(nameEdit, typedName);
-        // Enter for the dialog's default button. The offscreen platform never makes the file dialog
-        // the active window, so the key is given to the dialog, where Qt's dialogs take Enter; the
-        // name field itself keeps every key it is sent.
-        QTest::keyClick(dialog, Qt::Key_Return);
+        // Enter, first to the name field as the window system delivers it. The offscreen platform
+        // never makes the file dialog the active window, and the name field keeps every key it is
+        // sent, so the key then goes to the dialog, where Qt's dialogs take Enter for the default
+        // button.
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            QTest::keyClick(dialog, Qt::Key_Return);
+        }
         EXPECT_FALSE(dialog->isVisible()) << "Enter did not save";
+        if (dialog->isVisible()) {
+            dialog->reject();  // the test fails rather than waits
+        }
     });
     QMenuBar* bar = host->MenuBar();
     ASSERT_NE(bar, nullptr);
