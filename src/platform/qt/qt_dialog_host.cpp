@@ -728,6 +728,12 @@ void QtDialogHost::SetMenu(int menuResourceId) {
             menuItems_.emplace(command, action);
         }
     }
+    // F10 or Alt opens the first menu; the arrow keys go on from there, as in a Windows menu bar.
+    window_->onMenuKey = [this] {
+        if (menuBar_ != nullptr && !menuBar_->actions().isEmpty()) {
+            menuBar_->setActiveAction(menuBar_->actions().front());
+        }
+    };
     static_cast<QVBoxLayout*>(window_->layout())->setMenuBar(menuBar_);
     window_->layout()->invalidate();
     window_->layout()->activate();
