@@ -275,6 +275,45 @@ TEST_F(MainWindowTest, EveryMenuItemIsReachedWithTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return languageDialog; }, 5000)) << "Enter chose nothing";
 }
 
+// After a tab change something in the window has the focus, and the Tab key takes it into the
+// page's controls; the tabs are reached with the Tab key too and change with the arrow keys.
+TEST_F(MainWindowTest, EveryPageHasTheFocusWithinReachAfterATabChange) {
+    QWidget* main = host->Window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    for (int pageIndex = 0; pageIndex < kPageCount; ++pageIndex) {
+        SCOPED_TRACE(pageIndex);
+        const int dialogId = kPageTable[static_cast<std::size_t>(pageIndex)].dialogId;
+        ClickTab(pageIndex);
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus";
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_EQ(focus->window(), main);
+        QWidget* page = Page(dialogId);
+        ASSERT_NE(page, nullptr);
+        bool inPage = page->isAncestorOf(QApplication::focusWidget());
+        for (int presses = 0; presses < 200 && !inPage; ++presses) {
+            PressKey(main, Qt::Key_Tab);
+            inPage = page->isAncestorOf(QApplication::focusWidget());
+        }
+        EXPECT_TRUE(inPage) << "Tab never reached the page";
+    }
+    // The tabs themselves are reached with the Tab key, and the Right key there shows the next page.
+    ClickTab(0);
+    bool onTabs = false;
+    for (int presses = 0; presses < 200 && !onTabs; ++presses) {
+        PressKey(main, Qt::Key_Tab);
+        onTabs = QApplication::focusWidget() == Tabs();
+    }
+    ASSERT_TRUE(onTabs) << "Tab never reached the tabs";
+    PressKey(main, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    EXPECT_NE(Page(kPageTable[1].dialogId), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), Tabs()) << "the focus stays on the tabs";
+}
+
 TEST_F(MainWindowTest, ShowsPageZeroAfterStart) {
     QWidget* page = Page(kIncomingNumbersDialogId);
     ASSERT_NE(page, nullptr);

@@ -539,6 +539,11 @@ void QtDialogHost::Initialise() {
         window_->setWindowModality(Qt::ApplicationModal);
     }
     root_->show();
+    // A page shown because the user moved along the tabs with the keyboard leaves the focus on the
+    // tabs: the next arrow key goes on to the next tab instead of acting on the page's first control.
+    if (pageParent_ != nullptr && pageParent_->Bar()->hasFocus()) {
+        focusFirst = false;
+    }
     if (focusFirst) {
         for (const Control& control : controls_) {
             if (control.widget->isEnabled() && control.widget->isVisibleTo(root_) &&
