@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +33,7 @@
 #include "link/report_link.h"
 #include "model/config_image.h"
 #include "model/defaults.h"
+#include "model/operations.h"
 #include "model/records.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_ui_services.h"
@@ -40,6 +45,7 @@
 #include "ui/lang/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/pages/page_table.h"
+#include "ui/templates/rf_inputs_page.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
@@ -192,6 +198,122 @@ TEST_F(MainWindowTest, MenuShowsTheCatalogueTexts) {
     EXPECT_EQ(bar->actions()[2]->menu()->actions().size(), 2);
 }
 
+// A key as the user presses it: to the opened menu when there is one, else to the focused widget.
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* target = QApplication::activePopupWidget();
+    if (target == nullptr) {
+        target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+    }
+    QTest::keyClick(target, key, modifiers);
+}
+
+// Keyboard users reach every menu item: F10 (or Alt pressed and released alone) opens the first
+// menu, Left and Right move between the menus, Down and Up between the items, Enter chooses one and
+// Esc closes the menu again.
+TEST_F(MainWindowTest, EveryMenuItemIsReachedWithTheKeyboard) {
+    QMenuBar* bar = host->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget* main = host->Window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    const QList<QAction*> popups = bar->actions();
+    for (const bool withAlt : {false, true}) {
+        SCOPED_TRACE(withAlt ? "Alt" : "F10");
+        for (int p = 0; p < popups.size(); ++p) {
+            QMenu* menu = popups[p]->menu();
+            for (int i = 0; i < menu->actions().size(); ++i) {
+                if (withAlt) {
+                    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : main;
+                    QTest::keyPress(focus, Qt::Key_Alt);
+                    QTest::keyRelease(focus, Qt::Key_Alt);
+                } else {
+                    PressKey(main, Qt::Key_F10);
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return popups[0]->menu()->isVisible(); }, 2000))
+                    << "the first menu did not open";
+                for (int step = 0; step < p; ++step) {
+                    PressKey(main, Qt::Key_Right);
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) << "menu " << p;
+                // A menu opened from the keyboard may highlight its first item already.
+                if (menu->activeAction() == nullptr) {
+                    PressKey(main, Qt::Key_Down);
+                }
+                for (int step = 0; step < i; ++step) {
+                    PressKey(main, Qt::Key_Down);
+                }
+                EXPECT_EQ(menu->activeAction(), menu->actions()[i]) << "menu " << p << ", item " << i;
+                while (QApplication::activePopupWidget() != nullptr) {
+                    PressKey(main, Qt::Key_Escape);
+                }
+                PressKey(main, Qt::Key_Escape);  // leaves the menu bar
+            }
+        }
+    }
+    // Enter chooses the highlighted item.
+    bool languageDialog = false;
+    WhenModalOpens<QDialog>(
+        [&](QDialog* dialog) {
+            languageDialog = dialog->objectName() == QStringLiteral("dialog_%1").arg(kLanguageDialogId);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        },
+        host->Window());
+    auto* language = bar->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdChangeLanguage));
+    ASSERT_NE(language, nullptr);
+    PressKey(main, Qt::Key_F10);
+    PressKey(main, Qt::Key_Left);  // round to the last menu
+    QMenu* last = popups.back()->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return last->isVisible(); }, 2000));
+    while (last->activeAction() != language && last->isVisible()) {
+        PressKey(main, Qt::Key_Down);
+        if (last->activeAction() == last->actions().back() && last->activeAction() != language) {
+            break;
+        }
+    }
+    ASSERT_EQ(last->activeAction(), language);
+    PressKey(main, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return languageDialog; }, 5000)) << "Enter chose nothing";
+}
+
+// After a tab change something in the window has the focus, and the Tab key takes it into the
+// page's controls; the tabs are reached with the Tab key too and change with the arrow keys.
+TEST_F(MainWindowTest, EveryPageHasTheFocusWithinReachAfterATabChange) {
+    QWidget* main = host->Window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    for (int pageIndex = 0; pageIndex < kPageCount; ++pageIndex) {
+        SCOPED_TRACE(pageIndex);
+        const int dialogId = kPageTable[static_cast<std::size_t>(pageIndex)].dialogId;
+        ClickTab(pageIndex);
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus";
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_EQ(focus->window(), main);
+        QWidget* page = Page(dialogId);
+        ASSERT_NE(page, nullptr);
+        bool inPage = page->isAncestorOf(QApplication::focusWidget());
+        for (int presses = 0; presses < 200 && !inPage; ++presses) {
+            PressKey(main, Qt::Key_Tab);
+            inPage = page->isAncestorOf(QApplication::focusWidget());
+        }
+        EXPECT_TRUE(inPage) << "Tab never reached the page";
+    }
+    // The tabs themselves are reached with the Tab key, and the Right key there shows the next page.
+    ClickTab(0);
+    bool onTabs = false;
+    for (int presses = 0; presses < 200 && !onTabs; ++presses) {
+        PressKey(main, Qt::Key_Tab);
+        onTabs = QApplication::focusWidget() == Tabs();
+    }
+    ASSERT_TRUE(onTabs) << "Tab never reached the tabs";
+    PressKey(main, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    EXPECT_NE(Page(kPageTable[1].dialogId), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), Tabs()) << "the focus stays on the tabs";
+}
+
 TEST_F(MainWindowTest, ShowsPageZeroAfterStart) {
     QWidget* page = Page(kIncomingNumbersDialogId);
     ASSERT_NE(page, nullptr);
@@ -262,9 +384,23 @@ TEST_F(MainWindowTest, ATabChangeAndBackKeepsATypedNumberInTheImage) {
 }
 
 // A record picked with the mouse is the one the page shows and edits: on every page with a record
-// list, a click on the last record, typing into the page's first text (or, on a page without one, a
-// choice in its first drop-down list) and a tab change change that record in the image and no other.
+// list, a click on the last record, typing into the page's first text, a click on its first check
+// box (or, on a page without one, a mouse choice in its first drop-down list) and a tab change
+// change that record in the image and no other; back on the page, the record shows what was done.
 TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
+    const auto clickLastRecord = [&](int dialogId) -> int {
+        auto* list = PageControl<QListWidget>(dialogId, kRecordListId);
+        if (list == nullptr) {
+            ADD_FAILURE() << "no record list";
+            return -1;
+        }
+        const int last = list->count() - 1;
+        list->scrollToItem(list->item(last));
+        const QPoint at = list->visualItemRect(list->item(last)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        return last;
+    };
     for (int pageIndex = 2; pageIndex < kPageCount; ++pageIndex) {
         SCOPED_TRACE(pageIndex);
         const int dialogId = kPageTable[static_cast<std::size_t>(pageIndex)].dialogId;
@@ -275,56 +411,184 @@ TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
         QApplication::processEvents();
         auto* list = PageControl<QListWidget>(dialogId, kRecordListId);
         ASSERT_NE(list, nullptr);
-        const int last = list->count() - 1;
-        ASSERT_EQ(last + 1, static_cast<int>(section->records));
+        ASSERT_EQ(list->count(), static_cast<int>(section->records));
         ASSERT_EQ(list->currentRow(), 0);
         const std::vector<std::uint8_t> before(image.Data().begin(), image.Data().end());
+        const ConfigImage beforeImage = image;
 
-        list->scrollToItem(list->item(last));
-        const QPoint at = list->visualItemRect(list->item(last)).center();
-        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        const int last = clickLastRecord(dialogId);
+        ASSERT_EQ(list->currentRow(), last);
 
         const DialogTemplate* layout = FindDialogTemplate(dialogId);
         ASSERT_NE(layout, nullptr);
-        bool edited = false;
+        const auto usable = [](QWidget* widget) {
+            return widget != nullptr && widget->isEnabled() && widget->isVisible();
+        };
+        int editId = 0;
+        QString typed;
         for (const ControlTemplate& control : layout->controls) {
             auto* edit = PageControl<QLineEdit>(dialogId, control.id);
-            if (control.kind == ControlClass::Edit && edit != nullptr && edit->isEnabled() &&
-                edit->isVisible() && !edit->isReadOnly()) {
+            if (control.kind == ControlClass::Edit && usable(edit) && !edit->isReadOnly()) {
                 QTest::mouseClick(edit, Qt::LeftButton);
                 QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(edit, "QZ9");
-                edited = true;
+                editId = control.id;
+                typed = edit->text();
                 break;
             }
         }
+        // One check box, or else one drop-down list, changed with the mouse.
+        int checkId = 0;
+        bool checked = false;
         for (const ControlTemplate& control : layout->controls) {
-            auto* combo = PageControl<QComboBox>(dialogId, control.id);
-            if (!edited && control.kind == ControlClass::ComboDropDownList && combo != nullptr &&
-                combo->isEnabled() && combo->isVisible()) {
-                combo->setFocus();
-                QTest::keyClick(combo, Qt::Key_Down);
-                edited = true;
+            auto* box = PageControl<QCheckBox>(dialogId, control.id);
+            if (control.kind == ControlClass::CheckBox && usable(box)) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                checkId = control.id;
+                checked = box->isChecked();
+                break;
             }
         }
-        ASSERT_TRUE(edited);
+        int comboId = 0;
+        int chosen = -1;
+        for (const ControlTemplate& control : layout->controls) {
+            auto* combo = PageControl<QComboBox>(dialogId, control.id);
+            if (checkId == 0 && control.kind == ControlClass::ComboDropDownList && usable(combo)) {
+                // The last item (on the RF inputs page a sensor type that needs no gateway), or the
+                // first when the last is shown already.
+                chosen = combo->currentIndex() == combo->count() - 1 ? 0 : combo->count() - 1;
+                QTest::mouseClick(combo, Qt::LeftButton);
+                QAbstractItemView* view = combo->view();
+                ASSERT_TRUE(view->isVisible()) << "the list did not open";
+                QTest::qWait(QApplication::doubleClickInterval() + 50);  // the opened list takes no early release
+                view->scrollTo(view->model()->index(chosen, 0));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(chosen, 0)).center());
+                ASSERT_EQ(combo->currentIndex(), chosen);
+                comboId = control.id;
+                break;
+            }
+        }
+        ASSERT_TRUE(editId != 0 || checkId != 0 || comboId != 0) << "nothing to change on the page";
+        EXPECT_TRUE(checkId != 0 || comboId != 0) << "no check box or drop-down list to change";
         ClickTab(0);
         QApplication::processEvents();
 
+        // Outside the record only what the change itself rules may change: a sensor type that needs
+        // no gateway (TQM-4) clears the input's normally-closed bits in the zones.
+        ConfigImage outside = beforeImage;
+        if (dialogId == kRfInputsDialogId && comboId == rf_inputs_page::kType) {
+            ClearZoneNcBits(outside, last);
+        }
         const std::size_t first = section->offset + static_cast<std::size_t>(last) * section->recordSize;
         const std::size_t end = first + section->recordSize;
         bool recordChanged = false;
         for (std::size_t i = 0; i < before.size(); ++i) {
-            if (before[i] != image.Data()[i]) {
-                const bool inRecord = i >= first && i < end;
-                recordChanged = recordChanged || inRecord;
-                EXPECT_TRUE(inRecord) << "byte " << i << " changed, outside record " << last << " (" << first
-                                      << ".." << end - 1 << ")";
+            const bool inRecord = i >= first && i < end;
+            if (inRecord) {
+                recordChanged = recordChanged || before[i] != image.Data()[i];
+            } else {
+                EXPECT_EQ(outside.Data()[i], image.Data()[i])
+                    << "byte " << i << " changed, outside record " << last << " (" << first << ".." << end - 1 << ")";
             }
         }
         EXPECT_TRUE(recordChanged) << "record " << last << " kept what it held";
+
+        // Back on the page, the record shows both changes.
+        ClickTab(pageIndex);
+        QApplication::processEvents();
+        clickLastRecord(dialogId);
+        if (editId != 0) {
+            EXPECT_EQ(PageControl<QLineEdit>(dialogId, editId)->text(), typed);
+        }
+        if (checkId != 0) {
+            EXPECT_EQ(PageControl<QCheckBox>(dialogId, checkId)->isChecked(), checked) << "check box " << checkId;
+        }
+        if (comboId != 0) {
+            EXPECT_EQ(PageControl<QComboBox>(dialogId, comboId)->currentIndex(), chosen) << "drop-down " << comboId;
+        }
+        ClickTab(0);
+        QApplication::processEvents();
     }
+}
+
+// Pages 0 and 1 through real input, then File > Save in file through the real file dialog: a number
+// typed with leading zeros keeps them (it is a text of digits), a pasted name loses its characters
+// above 127 (page 1 keeps its texts 7-bit) and keeps the rest, and the saved file holds the image.
+TEST_F(MainWindowTest, TypedAndPastedTextsReachTheImageAndTheSavedFile) {
+    auto* row = PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(2));
+    auto* incoming = PageControl<QLineEdit>(kIncomingNumbersDialogId, IncomingNumberId(2));
+    ASSERT_TRUE(row != nullptr && incoming != nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::mouseClick(incoming, Qt::LeftButton);
+    QTest::keyClicks(incoming, "00420123");
+    // Pasted text on a digits-only number field: refused whole, as the field takes digits only.
+    QApplication::clipboard()->setText(QStringLiteral("12\u00e9"));
+    QTest::keyClick(incoming, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(incoming->text(), QStringLiteral("00420123"));
+
+    ClickTab(1);
+    QApplication::processEvents();
+    auto* name = PageControl<QLineEdit>(kOutgoingNumbersDialogId, kGatewayNameId);
+    auto* outgoingRow = PageControl<QCheckBox>(kOutgoingNumbersDialogId, OutgoingRowBoxId(1));
+    auto* outgoing = PageControl<QLineEdit>(kOutgoingNumbersDialogId, OutgoingNumberId(1));
+    ASSERT_TRUE(name != nullptr && outgoingRow != nullptr && outgoing != nullptr);
+    if (!outgoingRow->isChecked()) {
+        QTest::mouseClick(outgoingRow, Qt::LeftButton);
+    }
+    QTest::mouseClick(outgoing, Qt::LeftButton);
+    QTest::keyClick(outgoing, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(outgoing, "0049301");
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(QStringLiteral("Gate Caf\u00e9 2"));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), QStringLiteral("Gate Caf 2"));
+
+    // File > Save in file with the mouse; in the file dialog the name is typed and Enter pressed.
+    const QString typedName = folder.filePath(QStringLiteral("typed"));
+    bool dialogSeen = false;
+    WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+        dialogSeen = true;
+        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameEdit, nullptr);
+        QTest::mouseClick(nameEdit, Qt::LeftButton);
+        QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameEdit, typedName);
+        // Enter, first to the name field as the window system delivers it. The offscreen platform
+        // never makes the file dialog the active window, and the name field keeps every key it is
+        // sent, so the key then goes to the dialog, where Qt's dialogs take Enter for the default
+        // button.
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            QTest::keyClick(dialog, Qt::Key_Return);
+        }
+        EXPECT_FALSE(dialog->isVisible()) << "Enter did not save";
+        if (dialog->isVisible()) {
+            dialog->reject();  // the test fails rather than waits
+        }
+    });
+    QMenuBar* bar = host->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    QMenu* file = bar->actions().front()->menu();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().front()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000)) << "the File menu did not open";
+    auto* save = bar->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdSaveFile));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(save).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogSeen; }, 5000)) << "no file dialog";
+    QApplication::processEvents();
+
+    EXPECT_EQ(IncomingNumber(image, 1).number().Get(), "00420123");
+    EXPECT_EQ(OutgoingNumber(image, 0).number().Get(), "0049301");
+    EXPECT_EQ(Service(image).gatewayName().Get(), "Gate Caf 2");
+    QFile saved(typedName + QStringLiteral(".gsm"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "nothing saved as " << typedName.toStdString() << ".gsm";
+    const QByteArray bytes = saved.readAll();
+    ASSERT_EQ(static_cast<std::size_t>(bytes.size()), image.Data().size());
+    EXPECT_TRUE(std::equal(image.Data().begin(), image.Data().end(),
+                           reinterpret_cast<const std::uint8_t*>(bytes.constData())))
+        << "the saved file differs from the image";
 }
 
 // Leading zeros typed into a number take none of its digits: "000250" is 250.

@@ -419,6 +419,30 @@ void QtDialogHost::ConnectControl(std::size_t index) {
                                  }
                                  Notify(clicked.id, kBnClicked);
                              });
+            // The arrow keys move to the previous or next button of the group, round its ends, and
+            // choose it, as the dialog manager does with automatic radio buttons.
+            control.widget->installEventFilter(new ArrowKeyStepper(
+                context,
+                [this, index](int delta) {
+                    const Control& from = controls_[index];
+                    std::vector<std::size_t> group;
+                    for (std::size_t i = 0; i < controls_.size(); ++i) {
+                        const Control& c = controls_[i];
+                        if (c.kind == ControlClass::RadioButton && c.radioGroup == from.radioGroup &&
+                            (i == index || (c.widget->isEnabled() && c.widget->isVisibleTo(client_)))) {
+                            group.push_back(i);
+                        }
+                    }
+                    const auto at = std::find(group.begin(), group.end(), index) - group.begin();
+                    const auto count = static_cast<std::ptrdiff_t>(group.size());
+                    const std::size_t next = group[static_cast<std::size_t>((at + (delta > 0 ? count - 1 : 1)) % count)];
+                    if (next != index) {
+                        auto* radio = static_cast<QRadioButton*>(controls_[next].widget);
+                        radio->setFocus(Qt::TabFocusReason);
+                        radio->click();
+                    }
+                },
+                true));
             break;
         case ControlClass::Edit:
             if (auto* line = qobject_cast<QLineEdit*>(control.widget)) {
@@ -539,6 +563,11 @@ void QtDialogHost::Initialise() {
         window_->setWindowModality(Qt::ApplicationModal);
     }
     root_->show();
+    // A page shown because the user moved along the tabs with the keyboard leaves the focus on the
+    // tabs: the next arrow key goes on to the next tab instead of acting on the page's first control.
+    if (pageParent_ != nullptr && pageParent_->Bar()->hasFocus()) {
+        focusFirst = false;
+    }
     if (focusFirst) {
         for (const Control& control : controls_) {
             if (control.widget->isEnabled() && control.widget->isVisibleTo(root_) &&
@@ -728,6 +757,12 @@ void QtDialogHost::SetMenu(int menuResourceId) {
             menuItems_.emplace(command, action);
         }
     }
+    // F10 or Alt opens the first menu; the arrow keys go on from there, as in a Windows menu bar.
+    window_->onMenuKey = [this] {
+        if (menuBar_ != nullptr && !menuBar_->actions().isEmpty()) {
+            menuBar_->setActiveAction(menuBar_->actions().front());
+        }
+    };
     static_cast<QVBoxLayout*>(window_->layout())->setMenuBar(menuBar_);
     window_->layout()->invalidate();
     window_->layout()->activate();
@@ -966,6 +1001,13 @@ void QtDialogHost::RefuseBeyondLimit(std::size_t index) {
 void QtDialogHost::SetFocus(int id) {
     if (const Control* control = Find(id)) {
         control->widget->setFocus(Qt::OtherFocusReason);
+        // An edit given the focus has its whole text selected, as when the user tabs into it, so
+        // what is typed next replaces it.
+        if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+            line->selectAll();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control->widget)) {
+            plain->selectAll();
+        }
     }
 }
 
