@@ -30,7 +30,6 @@
 #include <cassert>
 
 #include "platform/qt/qt_resources.h"
-#include "platform/qt/qt_ui_services.h"
 #include "platform/qt/qt_widgets.h"
 
 namespace korvan {
@@ -73,9 +72,9 @@ Qt::Alignment TextAlignment(std::uint32_t styles) {
 
 }  // namespace
 
-QtDialogHost::QtDialogHost(QtUiServices& services, const DialogTemplate& dialog, DialogProcedure& procedure,
+QtDialogHost::QtDialogHost(QtMenuLookup menus, const DialogTemplate& dialog, DialogProcedure& procedure,
                            QtDialogHost* owner, TabFrame* pageParent)
-    : services_(services),
+    : menus_(std::move(menus)),
       dialog_(dialog),
       procedure_(procedure),
       owner_(owner),
@@ -733,7 +732,7 @@ void QtDialogHost::SetMenu(int menuResourceId) {
     if (window_ == nullptr) {
         return;
     }
-    const MenuTemplate* menu = services_.FindMenu(menuResourceId);
+    const MenuTemplate* menu = menus_ ? menus_(menuResourceId) : nullptr;
     if (menu == nullptr) {
         return;
     }

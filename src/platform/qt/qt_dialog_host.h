@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/qt/dialog_units.h"
+#include "platform/qt/qt_menu_lookup.h"
 #include "ui/dialog_host.h"
 #include "ui/dialog_procedure.h"
 #include "ui/templates/template_types.h"
@@ -26,14 +27,13 @@ class QWidget;
 
 namespace korvan {
 
-class QtUiServices;
 class DialogWindow;
 class TabFrame;
 
 class QtDialogHost final : public DialogHost {
   public:
     // A top-level dialog (`pageParent` null; `owner` may be null) or a page inside a tab frame.
-    QtDialogHost(QtUiServices& services, const DialogTemplate& dialog, DialogProcedure& procedure,
+    QtDialogHost(QtMenuLookup menus, const DialogTemplate& dialog, DialogProcedure& procedure,
                  QtDialogHost* owner, TabFrame* pageParent);
     ~QtDialogHost() override;
     QtDialogHost(const QtDialogHost&) = delete;
@@ -163,7 +163,7 @@ class QtDialogHost final : public DialogHost {
     Control* Find(int id);
     const Control* Find(int id) const;
 
-    QtUiServices& services_;
+    QtMenuLookup menus_;
     const DialogTemplate& dialog_;
     DialogProcedure& procedure_;
     QtDialogHost* owner_;

@@ -141,7 +141,7 @@ QtDialogHost* QtUiServices::OpenDialog(DialogHost* owner, const DialogTemplate& 
         }
     }
     QtDialogHost* host =
-        Register(std::make_unique<QtDialogHost>(*this, dialog, procedure, ownerHost, nullptr), nullptr);
+        Register(std::make_unique<QtDialogHost>(menus_, dialog, procedure, ownerHost, nullptr), nullptr);
     host->Initialise();
     return host;
 }
@@ -216,7 +216,7 @@ DialogHost* QtUiServices::CreateChildDialog(DialogHost& parent, int tabControlId
         return nullptr;
     }
     QtDialogHost* host =
-        Register(std::make_unique<QtDialogHost>(*this, dialog, procedure, parentHost, frame), parentHost);
+        Register(std::make_unique<QtDialogHost>(menus_, dialog, procedure, parentHost, frame), parentHost);
     host->Initialise();
     return host;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/qt_menu_lookup.h"
 #include "ui/ui_services.h"
 
 class QWidget;
@@ -27,7 +28,7 @@ struct MenuTemplate;
 class QtUiServices final : public UiServices {
   public:
     // `menus` finds a menu template by its resource id (nullptr when there is none).
-    using MenuLookup = std::function<const MenuTemplate*(int menuResourceId)>;
+    using MenuLookup = QtMenuLookup;
 
     explicit QtUiServices(MenuLookup menus);
     // Every window still open is destroyed. The threads that post message boxes must have been

@@ -12,6 +12,7 @@
 
 #include "ui/lang/catalogue_ids.h"
 #include "ui/lang/language_tables.h"
+#include "ui/lang/system_language.h"
 
 namespace korvan {
 
@@ -78,14 +79,6 @@ std::optional<Language> LanguageFromSettingText(std::span<const std::uint8_t> by
 // The bytes the setting file holds for a language: its key as UTF-16 little-endian, no byte-order
 // mark, no terminator, no line end.
 std::vector<std::uint8_t> SettingFileBytes(Language language);
-
-// The user's language as a Windows language id. Windows asks the system; Linux derives it from the
-// locale (see locale_language.h).
-class SystemLanguageProvider {
-  public:
-    virtual ~SystemLanguageProvider() = default;
-    virtual std::uint16_t LangId() const = 0;
-};
 
 // Where the language setting is read from.
 class SettingFileSource {

@@ -1,0 +1,3 @@
+#pragma once
+// Half of a circle for the include-circle check's own test: first needs second...
+#include "circle/second.h"

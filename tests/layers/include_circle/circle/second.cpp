@@ -1,0 +1,2 @@
+// ...and second's source needs first.
+#include "circle/first.h"
