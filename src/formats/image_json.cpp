@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "model/rf_address.h"
+
 namespace korvan {
 
 namespace {
@@ -399,19 +401,6 @@ std::optional<std::string> ReadLatin1(const std::string& utf8, std::string& out)
     return std::nullopt;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Two-space indentation, as dump(2) writes it, except that a list of plain values stays on one line
 // (["IN1", "RF IN3"], the three times of a link), as a page shows it in one row.
 void WriteIndented(const Json& v, std::size_t indent, std::string& out) {
@@ -538,7 +527,7 @@ class Importer {
                 return JsonError{at, "expected hexadecimal bytes in a text, found " + KindOf(value)};
             }
             const std::string& hex = value.get_ref<const std::string&>();
-            if (hex.size() % 2 != 0 || !std::all_of(hex.begin(), hex.end(), [](char c) { return HexValue(c) >= 0; })) {
+            if (hex.size() % 2 != 0 || !std::all_of(hex.begin(), hex.end(), [](char c) { return HexDigitValue(c) >= 0; })) {
                 return JsonError{at, "expected an even number of hexadecimal digits"};
             }
             const std::size_t count = hex.size() / 2;
@@ -560,7 +549,7 @@ class Importer {
                                              " belongs to a number field; change that field instead"};
                 }
                 seen[pos] = true;
-                image_.Data()[pos] = static_cast<std::uint8_t>(HexValue(hex[2 * i]) * 16 + HexValue(hex[2 * i + 1]));
+                image_.Data()[pos] = static_cast<std::uint8_t>(HexDigitValue(hex[2 * i]) * 16 + HexDigitValue(hex[2 * i + 1]));
             }
         }
         return std::nullopt;
@@ -738,13 +727,13 @@ class Importer {
         const std::string& text = v.get_ref<const std::string&>();
         // Version 2 writes no address as an empty text, as the page shows it.
         if ((text.empty() && version_ == 1) || text.size() > 8 ||
-            !std::all_of(text.begin(), text.end(), [](char c) { return HexValue(c) >= 0; })) {
+            !std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; })) {
             return std::string(expected) + (version_ == 1 ? " (1 to 8 digits)" : " (up to 8 digits)") + ", found " +
                    v.dump();
         }
         std::uint32_t value = 0;
         for (char c : text) {
-            value = value * 16 + static_cast<std::uint32_t>(HexValue(c));
+            value = value * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
         }
         WriteInteger(record, f, 0, value);
         return std::nullopt;

@@ -5,23 +5,11 @@
 #include <ostream>
 
 #include "link/report_link.h"
+#include "model/rf_address.h"
 
 namespace korvan {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 class TracingDevice final : public HidDevice {
   public:
@@ -88,8 +76,8 @@ std::optional<std::vector<TracedReport>> ParseReportTrace(std::istream& in, std:
         TracedReport entry;
         bool ok = line.size() == 2 + 2 * kReportSize && (line[0] == '>' || line[0] == '<') && line[1] == ' ';
         for (std::size_t i = 0; ok && i < kReportSize; ++i) {
-            const int high = HexDigit(line[2 + 2 * i]);
-            const int low = HexDigit(line[3 + 2 * i]);
+            const int high = HexDigitValue(line[2 + 2 * i]);
+            const int low = HexDigitValue(line[3 + 2 * i]);
             ok = high >= 0 && low >= 0;
             entry.report[i] = static_cast<std::uint8_t>(high * 16 + low);
         }

@@ -8,16 +8,6 @@ namespace {
 constexpr std::uint32_t kRfAddressMask = 0xFFFFFF;
 constexpr std::size_t kAddressDigits = 6;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -57,16 +47,16 @@ std::uint32_t ParseRfAddress(std::string_view text, std::uint32_t current) {
     }
     if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
         // "0x" is a prefix only when a hex digit follows; otherwise the 0 is the number.
-        if (i + 2 < s.size() && HexDigit(s[i + 2]) >= 0) {
+        if (i + 2 < s.size() && HexDigitValue(s[i + 2]) >= 0) {
             i += 2;
         }
     }
-    if (i >= s.size() || HexDigit(s[i]) < 0) {
+    if (i >= s.size() || HexDigitValue(s[i]) < 0) {
         return current;
     }
     std::uint32_t value = 0;
-    for (; i < s.size() && HexDigit(s[i]) >= 0; ++i) {
-        value = value * 16 + static_cast<std::uint32_t>(HexDigit(s[i]));
+    for (; i < s.size() && HexDigitValue(s[i]) >= 0; ++i) {
+        value = value * 16 + static_cast<std::uint32_t>(HexDigitValue(s[i]));
     }
     if (negative) {
         value = 0u - value;

@@ -6,6 +6,20 @@
 
 namespace korvan {
 
+// The value of one hexadecimal digit of either case; -1 for any other character.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 // The address's low 24 bits as "%06X", or empty text when they are 0 (no address entered). Bits
 // above them are not part of the address and are not shown, so the text reads back to the address.
 std::string FormatRfAddress(std::uint32_t address);
