@@ -154,7 +154,9 @@ void PostKey(HWND control, wchar_t character) {
 void PostKeyPress(HWND control, UINT virtualKey) {
     const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
     const bool system = virtualKey == VK_F10 || virtualKey == VK_MENU;
-    const LPARAM down = 1 | static_cast<LPARAM>(scan << 16);
+    // The Alt key carries its own "Alt down" context flag.
+    const LPARAM context = virtualKey == VK_MENU ? static_cast<LPARAM>(KF_ALTDOWN) << 16 : 0;
+    const LPARAM down = 1 | static_cast<LPARAM>(scan << 16) | context;
     const LPARAM up = down | static_cast<LPARAM>(0xC0000000u);
     PostMessageW(control, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, down);
     PostMessageW(control, system ? WM_SYSKEYUP : WM_KEYUP, virtualKey, up);
