@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include "link/report_link.h"
 #include "model/config_image.h"
 #include "model/defaults.h"
+#include "model/operations.h"
 #include "model/records.h"
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_ui_services.h"
@@ -40,6 +42,7 @@
 #include "ui/lang/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/pages/page_table.h"
+#include "ui/templates/rf_inputs_page.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
@@ -262,9 +265,23 @@ TEST_F(MainWindowTest, ATabChangeAndBackKeepsATypedNumberInTheImage) {
 }
 
 // A record picked with the mouse is the one the page shows and edits: on every page with a record
-// list, a click on the last record, typing into the page's first text (or, on a page without one, a
-// choice in its first drop-down list) and a tab change change that record in the image and no other.
+// list, a click on the last record, typing into the page's first text, a click on its first check
+// box (or, on a page without one, a mouse choice in its first drop-down list) and a tab change
+// change that record in the image and no other; back on the page, the record shows what was done.
 TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
+    const auto clickLastRecord = [&](int dialogId) -> int {
+        auto* list = PageControl<QListWidget>(dialogId, kRecordListId);
+        if (list == nullptr) {
+            ADD_FAILURE() << "no record list";
+            return -1;
+        }
+        const int last = list->count() - 1;
+        list->scrollToItem(list->item(last));
+        const QPoint at = list->visualItemRect(list->item(last)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        return last;
+    };
     for (int pageIndex = 2; pageIndex < kPageCount; ++pageIndex) {
         SCOPED_TRACE(pageIndex);
         const int dialogId = kPageTable[static_cast<std::size_t>(pageIndex)].dialogId;
@@ -275,55 +292,104 @@ TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
         QApplication::processEvents();
         auto* list = PageControl<QListWidget>(dialogId, kRecordListId);
         ASSERT_NE(list, nullptr);
-        const int last = list->count() - 1;
-        ASSERT_EQ(last + 1, static_cast<int>(section->records));
+        ASSERT_EQ(list->count(), static_cast<int>(section->records));
         ASSERT_EQ(list->currentRow(), 0);
         const std::vector<std::uint8_t> before(image.Data().begin(), image.Data().end());
+        const ConfigImage beforeImage = image;
 
-        list->scrollToItem(list->item(last));
-        const QPoint at = list->visualItemRect(list->item(last)).center();
-        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        const int last = clickLastRecord(dialogId);
+        ASSERT_EQ(list->currentRow(), last);
 
         const DialogTemplate* layout = FindDialogTemplate(dialogId);
         ASSERT_NE(layout, nullptr);
-        bool edited = false;
+        const auto usable = [](QWidget* widget) {
+            return widget != nullptr && widget->isEnabled() && widget->isVisible();
+        };
+        int editId = 0;
+        QString typed;
         for (const ControlTemplate& control : layout->controls) {
             auto* edit = PageControl<QLineEdit>(dialogId, control.id);
-            if (control.kind == ControlClass::Edit && edit != nullptr && edit->isEnabled() &&
-                edit->isVisible() && !edit->isReadOnly()) {
+            if (control.kind == ControlClass::Edit && usable(edit) && !edit->isReadOnly()) {
                 QTest::mouseClick(edit, Qt::LeftButton);
                 QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(edit, "QZ9");
-                edited = true;
+                editId = control.id;
+                typed = edit->text();
                 break;
             }
         }
+        // One check box, or else one drop-down list, changed with the mouse.
+        int checkId = 0;
+        bool checked = false;
         for (const ControlTemplate& control : layout->controls) {
-            auto* combo = PageControl<QComboBox>(dialogId, control.id);
-            if (!edited && control.kind == ControlClass::ComboDropDownList && combo != nullptr &&
-                combo->isEnabled() && combo->isVisible()) {
-                combo->setFocus();
-                QTest::keyClick(combo, Qt::Key_Down);
-                edited = true;
+            auto* box = PageControl<QCheckBox>(dialogId, control.id);
+            if (control.kind == ControlClass::CheckBox && usable(box)) {
+                QTest::mouseClick(box, Qt::LeftButton);
+                checkId = control.id;
+                checked = box->isChecked();
+                break;
             }
         }
-        ASSERT_TRUE(edited);
+        int comboId = 0;
+        int chosen = -1;
+        for (const ControlTemplate& control : layout->controls) {
+            auto* combo = PageControl<QComboBox>(dialogId, control.id);
+            if (checkId == 0 && control.kind == ControlClass::ComboDropDownList && usable(combo)) {
+                // The last item (on the RF inputs page a sensor type that needs no gateway), or the
+                // first when the last is shown already.
+                chosen = combo->currentIndex() == combo->count() - 1 ? 0 : combo->count() - 1;
+                QTest::mouseClick(combo, Qt::LeftButton);
+                QAbstractItemView* view = combo->view();
+                ASSERT_TRUE(view->isVisible()) << "the list did not open";
+                QTest::qWait(QApplication::doubleClickInterval() + 50);  // the opened list takes no early release
+                view->scrollTo(view->model()->index(chosen, 0));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  view->visualRect(view->model()->index(chosen, 0)).center());
+                ASSERT_EQ(combo->currentIndex(), chosen);
+                comboId = control.id;
+                break;
+            }
+        }
+        ASSERT_TRUE(editId != 0 || checkId != 0 || comboId != 0) << "nothing to change on the page";
+        EXPECT_TRUE(checkId != 0 || comboId != 0) << "no check box or drop-down list to change";
         ClickTab(0);
         QApplication::processEvents();
 
+        // Outside the record only what the change itself rules may change: a sensor type that needs
+        // no gateway (TQM-4) clears the input's normally-closed bits in the zones.
+        ConfigImage outside = beforeImage;
+        if (dialogId == kRfInputsDialogId && comboId == rf_inputs_page::kType) {
+            ClearZoneNcBits(outside, last);
+        }
         const std::size_t first = section->offset + static_cast<std::size_t>(last) * section->recordSize;
         const std::size_t end = first + section->recordSize;
         bool recordChanged = false;
         for (std::size_t i = 0; i < before.size(); ++i) {
-            if (before[i] != image.Data()[i]) {
-                const bool inRecord = i >= first && i < end;
-                recordChanged = recordChanged || inRecord;
-                EXPECT_TRUE(inRecord) << "byte " << i << " changed, outside record " << last << " (" << first
-                                      << ".." << end - 1 << ")";
+            const bool inRecord = i >= first && i < end;
+            if (inRecord) {
+                recordChanged = recordChanged || before[i] != image.Data()[i];
+            } else {
+                EXPECT_EQ(outside.Data()[i], image.Data()[i])
+                    << "byte " << i << " changed, outside record " << last << " (" << first << ".." << end - 1 << ")";
             }
         }
         EXPECT_TRUE(recordChanged) << "record " << last << " kept what it held";
+
+        // Back on the page, the record shows both changes.
+        ClickTab(pageIndex);
+        QApplication::processEvents();
+        clickLastRecord(dialogId);
+        if (editId != 0) {
+            EXPECT_EQ(PageControl<QLineEdit>(dialogId, editId)->text(), typed);
+        }
+        if (checkId != 0) {
+            EXPECT_EQ(PageControl<QCheckBox>(dialogId, checkId)->isChecked(), checked) << "check box " << checkId;
+        }
+        if (comboId != 0) {
+            EXPECT_EQ(PageControl<QComboBox>(dialogId, comboId)->currentIndex(), chosen) << "drop-down " << comboId;
+        }
+        ClickTab(0);
+        QApplication::processEvents();
     }
 }
 

@@ -165,13 +165,28 @@ std::u16string FakeDialog::MenuItemText(int commandId) const {
 
 void FakeDialog::SetItemText(int id, std::u16string_view text) {
     if (FakeControl* c = Find(id)) {
+        if (c->Kind() == ControlClass::ComboDropDownList) {
+            // A drop-down list shows only its items: the text selects the item that holds it.
+            for (std::size_t i = 0; i < c->items.size(); ++i) {
+                if (c->items[i].text == text) {
+                    c->selection = static_cast<int>(i);
+                    break;
+                }
+            }
+            return;
+        }
         c->text = Capitals(*c->layout, text);
         c->caret = 0;  // as WM_SETTEXT leaves an edit's caret
+        c->anchor = 0;
     }
 }
 
 std::u16string FakeDialog::ItemText(int id) const {
     const FakeControl* c = Find(id);
+    if (c != nullptr && c->Kind() == ControlClass::ComboDropDownList) {
+        // A drop-down list's text is its selected item's (GetWindowText of CBS_DROPDOWNLIST).
+        return c->selection >= 0 ? c->items[static_cast<std::size_t>(c->selection)].text : std::u16string();
+    }
     return c != nullptr ? c->text : std::u16string();
 }
 
@@ -186,6 +201,7 @@ std::string FakeDialog::ItemText8(int id) const {
 void FakeDialog::MoveCaretToEnd(int id) {
     if (FakeControl* c = Find(id)) {
         c->caret = c->text.size();
+        c->anchor = c->caret;
     }
 }
 
@@ -197,6 +213,7 @@ int FakeDialog::CaretPosition(int id) const {
 void FakeDialog::SetCaretPosition(int id, int position) {
     if (FakeControl* c = Find(id)) {
         c->caret = std::min(static_cast<std::size_t>(std::max(position, 0)), c->text.size());
+        c->anchor = c->caret;
     }
 }
 
@@ -207,8 +224,13 @@ void FakeDialog::SetTextLimit(int id, int characters) {
 }
 
 void FakeDialog::SetFocus(int id) {
-    if (Find(id) != nullptr) {
+    if (FakeControl* c = Find(id)) {
         focus_ = id;
+        // As WM_NEXTDLGCTL does, an edit given the focus has its whole text selected.
+        if (c->Kind() == ControlClass::Edit) {
+            c->anchor = 0;
+            c->caret = c->text.size();
+        }
     }
 }
 
@@ -495,14 +517,17 @@ void FakeDialog::Select(int id, int index) {
 }
 
 bool FakeDialog::InsertAtCaret(FakeControl& control, std::u16string_view text) {
-    const std::size_t room = control.textLimit > control.text.size() ? control.textLimit - control.text.size() : 0;
+    const std::size_t from = std::min({control.anchor, control.caret, control.text.size()});
+    const std::size_t to = std::min(std::max(control.anchor, control.caret), control.text.size());
+    const std::size_t kept = control.text.size() - (to - from);
+    const std::size_t room = control.textLimit > kept ? control.textLimit - kept : 0;
     text = text.substr(0, room);
     if (text.empty()) {
         return false;
     }
-    const std::size_t at = std::min(control.caret, control.text.size());
-    control.text.insert(at, text);
-    control.caret = at + text.size();
+    control.text.replace(from, to - from, text);
+    control.caret = from + text.size();
+    control.anchor = control.caret;
     return true;
 }
 
@@ -560,6 +585,7 @@ void FakeDialog::ReplaceText(int id, std::u16string_view text) {
     }
     c->text = Capitals(*c->layout, text.substr(0, c->textLimit));
     c->caret = c->text.size();
+    c->anchor = c->caret;
     procedure_.OnCommand(id, kEnUpdate);
 }
 
@@ -590,6 +616,7 @@ void FakeDialog::ChooseTime(int id, int hour, int minute, int second) {
 void FakeDialog::PlaceCaret(int id, std::size_t position) {
     if (FakeControl* c = Reachable(id, "place the caret")) {
         c->caret = std::min(position, c->text.size());
+        c->anchor = c->caret;
     }
 }
 
@@ -636,6 +663,178 @@ void FakeDialog::PressEscape() {
     procedure_.OnCommand(kIdCancel, kBnClicked);
 }
 
+void FakeDialog::MoveListSelection(int id, FakeControl& control, int index) {
+    if (control.items.empty()) {
+        return;
+    }
+    index = std::clamp(index, 0, static_cast<int>(control.items.size()) - 1);
+    if (index == control.selection) {
+        return;
+    }
+    control.selection = index;
+    procedure_.OnCommand(id, control.Kind() == ControlClass::ListBox ? kLbnSelChange : kCbnSelChange);
+}
+
+namespace {
+bool TakesTab(const FakeControl& c) {
+    return c.layout->id != -1 && c.layout->Has(kTabStop) && c.enabled && c.visible;
+}
+char16_t Folded(char16_t ch) {
+    return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 0x20) : ch;
+}
+}  // namespace
+
+void FakeDialog::FocusFirstTabStop() {
+    for (const ControlTemplate& t : layout_.controls) {
+        if (t.id != -1 && TakesTab(controls_[t.id])) {
+            SetFocus(t.id);
+            return;
+        }
+    }
+}
+
+void FakeDialog::MoveFocusToNextTabStop() {
+    const auto& all = layout_.controls;
+    std::size_t at = 0;
+    while (at < all.size() && all[at].id != focus_) {
+        ++at;
+    }
+    for (std::size_t step = 1; step <= all.size(); ++step) {
+        const ControlTemplate& next = all[(at + step) % all.size()];
+        if (next.id != -1 && TakesTab(controls_[next.id])) {
+            SetFocus(next.id);
+            return;
+        }
+    }
+}
+
+void FakeDialog::PressKey(FakeKey key, char16_t letter) {
+    if (ended_ || !fake_.IsOpen(this)) {
+        FAKE_HOST_FAILURE() << "key pressed in a closed window";
+        return;
+    }
+    FakeControl* c = focus_ != 0 ? Reachable(focus_, "press a key") : nullptr;
+    const int id = focus_;
+    const ControlClass kind = c != nullptr ? c->Kind() : ControlClass::Static;
+    // An opened drop-down list takes every key until Enter or Esc closes it.
+    if (c != nullptr && c->dropped) {
+        if (key == FakeKey::Enter || key == FakeKey::Escape) {
+            c->dropped = false;
+            if (key == FakeKey::Enter) {
+                MoveListSelection(id, *c, c->highlight);
+            }
+        } else if (key == FakeKey::Down || key == FakeKey::Up) {
+            // The highlight moves; the choice is made with Enter.
+            c->highlight = std::clamp(c->highlight + (key == FakeKey::Down ? 1 : -1), 0,
+                                        std::max(static_cast<int>(c->items.size()) - 1, 0));
+        }
+        return;
+    }
+    switch (key) {
+        case FakeKey::Tab:
+            MoveFocusToNextTabStop();
+            return;
+        case FakeKey::Escape:
+            procedure_.OnCommand(kIdCancel, kBnClicked);
+            return;
+        case FakeKey::Enter: {
+            if (c != nullptr && (kind == ControlClass::PushButton || kind == ControlClass::DefPushButton)) {
+                procedure_.OnCommand(id, kBnClicked);
+                return;
+            }
+            int target = kIdOk;
+            for (const ControlTemplate& t : layout_.controls) {
+                if (t.kind == ControlClass::DefPushButton && t.id != -1) {
+                    target = t.id;
+                }
+            }
+            if (HasControl(target) && !controls_[target].enabled) {
+                return;
+            }
+            procedure_.OnCommand(target, kBnClicked);
+            return;
+        }
+        default:
+            break;
+    }
+    if (c == nullptr) {
+        return;
+    }
+    if (IsListKind(kind)) {
+        const int count = static_cast<int>(c->items.size());
+        switch (key) {
+            case FakeKey::Down:
+            case FakeKey::Up:
+                MoveListSelection(id, *c, (c->selection < 0 ? -1 : c->selection) + (key == FakeKey::Down ? 1 : -1));
+                break;
+            case FakeKey::Home:
+                MoveListSelection(id, *c, 0);
+                break;
+            case FakeKey::End:
+                MoveListSelection(id, *c, count - 1);
+                break;
+            case FakeKey::Letter:
+                // The next item after the selection that starts with the letter, round the end.
+                for (int step = 1; step <= count; ++step) {
+                    const int index = ((c->selection < 0 ? -1 : c->selection) + step) % count;
+                    const std::u16string& text = c->items[static_cast<std::size_t>(index)].text;
+                    if (!text.empty() && Folded(text.front()) == Folded(letter)) {
+                        MoveListSelection(id, *c, index);
+                        break;
+                    }
+                }
+                break;
+            case FakeKey::AltDown:
+                if (kind == ControlClass::ComboDropDownList) {
+                    c->dropped = true;
+                    c->highlight = std::max(c->selection, 0);
+                }
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    if (kind == ControlClass::CheckBox || kind == ControlClass::RadioButton || kind == ControlClass::PushButton ||
+        kind == ControlClass::DefPushButton) {
+        if (key == FakeKey::Space) {
+            Click(id);
+        }
+        return;
+    }
+    if (kind == ControlClass::Edit) {
+        switch (key) {
+            case FakeKey::Home:
+                c->caret = c->anchor = 0;
+                return;
+            case FakeKey::End:
+                c->caret = c->anchor = c->text.size();
+                return;
+            case FakeKey::ShiftLeft:
+                if (c->caret > 0) {
+                    --c->caret;
+                }
+                return;
+            case FakeKey::Up:
+            case FakeKey::Down:
+                // UDS_ARROWKEYS: the arrows step the up-down whose buddy this edit is.
+                for (const auto& [upDownId, control] : controls_) {
+                    if (control.Kind() == ControlClass::UpDown && control.buddy == id) {
+                        StepUpDown(upDownId, key == FakeKey::Up ? 1 : -1);
+                        return;
+                    }
+                }
+                return;
+            case FakeKey::Space:
+            case FakeKey::Letter:
+                Type(id, std::u16string(1, key == FakeKey::Space ? u' ' : letter));
+                return;
+            default:
+                return;
+        }
+    }
+}
+
 void FakeDialog::DeviceChange() {
     procedure_.OnDeviceChange();
 }
@@ -650,7 +849,9 @@ FakeDialog& FakeHost::Create(const DialogTemplate& layout, DialogProcedure& proc
     windows_.push_back(std::make_unique<FakeDialog>(*this, layout, procedure, parent));
     FakeDialog& window = *windows_.back();
     window.serial_ = ++created_;
-    procedure.OnInit(window);
+    if (procedure.OnInit(window) && !window.ended_) {
+        window.FocusFirstTabStop();
+    }
     return window;
 }
 

@@ -52,12 +52,18 @@ struct FakeControl {
     int progressHighest = 100;
     int progress = 0;
     std::size_t caret = 0;
+    std::size_t anchor = 0;  // an edit's selection runs from here to the caret
+    bool dropped = false;    // a drop-down list opened with the keyboard
+    int highlight = 0;       // the item highlighted in the opened list
     std::size_t textLimit = 30000;  // an edit's EM_LIMITTEXT; what goes beyond it is refused
 
     ControlClass Kind() const { return layout->kind; }
 };
 
 class FakeHost;
+
+// Keys the scripted user presses in the focused control.
+enum class FakeKey { Down, Up, Home, End, ShiftLeft, Space, Enter, Escape, Tab, AltDown, Letter };
 
 class FakeDialog : public DialogHost {
   public:
@@ -141,6 +147,12 @@ class FakeDialog : public DialogHost {
     void PressCloseBox();
     // The Esc key: the dialog manager sends OnCommand(IDCANCEL).
     void PressEscape();
+    // A key pressed in the focused control, as the control and the dialog manager take it: arrows,
+    // Home, End and a first letter move a list's selection (with its notice), Alt+Down opens a
+    // drop-down list whose Enter or Esc closes it again, Space clicks a button, arrows step an
+    // up-down from its buddy, Shift+Left extends an edit's selection, Tab moves the focus to the next
+    // enabled tab stop, Enter presses the focused or default push button and Esc IDCANCEL.
+    void PressKey(FakeKey key, char16_t letter = 0);
     // A device arrived or left (WM_DEVICECHANGE).
     void DeviceChange();
 
@@ -172,8 +184,13 @@ class FakeDialog : public DialogHost {
     const FakeControl* Find(int id) const;
     // The control a user action goes to, or nullptr (after failing the test) when no user could.
     FakeControl* Reachable(int id, const char* action);
-    // False when nothing fitted.
+    // Replaces an edit's selection (or inserts at the caret); false when nothing fitted.
     bool InsertAtCaret(FakeControl& control, std::u16string_view text);
+    // Moves a list's selection as a key does and sends its notice when it changed.
+    void MoveListSelection(int id, FakeControl& control, int index);
+    void MoveFocusToNextTabStop();
+    // The focus WM_INITDIALOG's TRUE gives: the first enabled, visible tab stop.
+    void FocusFirstTabStop();
 
     FakeHost& fake_;
     const DialogTemplate& layout_;

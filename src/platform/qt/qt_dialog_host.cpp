@@ -966,6 +966,13 @@ void QtDialogHost::RefuseBeyondLimit(std::size_t index) {
 void QtDialogHost::SetFocus(int id) {
     if (const Control* control = Find(id)) {
         control->widget->setFocus(Qt::OtherFocusReason);
+        // An edit given the focus has its whole text selected, as when the user tabs into it, so
+        // what is typed next replaces it.
+        if (auto* line = qobject_cast<QLineEdit*>(control->widget)) {
+            line->selectAll();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control->widget)) {
+            plain->selectAll();
+        }
     }
 }
 

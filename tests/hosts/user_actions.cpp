@@ -1,0 +1,635 @@
+#include "user_actions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <sstream>
+
+namespace korvan::user_actions {
+
+namespace {
+
+using C = ControlClass;
+
+constexpr std::array<ControlTemplate, 17> kControls = {{
+    {kList, C::ListBox, u"", {5, 5, 60, 50}, kTabStop},
+    {kCombo, C::ComboDropDownList, u"", {70, 5, 60, 60}, kTabStop},
+    {kCheck, C::CheckBox, u"Check", {135, 5, 60, 10}, kTabStop},
+    {kLabel, C::Static, u"Label", {135, 20, 60, 8}},
+    {kDisabledCheck, C::CheckBox, u"Off", {135, 32, 60, 10}, kTabStop | kInitiallyDisabled},
+    {kEdit, C::Edit, u"", {5, 60, 80, 12}, kAutoScroll | kTabStop},
+    {kDisabledEdit, C::Edit, u"", {90, 60, 60, 12}, kAutoScroll | kTabStop | kInitiallyDisabled},
+    {kDigits, C::Edit, u"", {155, 60, 40, 12}, kDigitsOnly | kTabStop},
+    {kUpDown, C::UpDown, u"", {195, 60, 10, 12}},
+    {kUpper, C::Edit, u"", {5, 76, 80, 12}, kUpperCase | kAutoScroll | kTabStop},
+    {kApply, C::PushButton, u"Apply", {5, 92, 50, 14}, kTabStop},
+    {kIdOk, C::DefPushButton, u"OK", {60, 92, 50, 14}, kTabStop},
+    {kIdCancel, C::PushButton, u"Cancel", {115, 92, 50, 14}, kTabStop},
+    {kRadioA, C::RadioButton, u"A", {5, 110, 40, 10}, kGroupStart | kTabStop},
+    {kRadioB, C::RadioButton, u"B", {50, 110, 40, 10}},
+    {kRadioC, C::RadioButton, u"C", {95, 110, 40, 10}, kGroupStart | kTabStop},
+    {kTabs, C::Tab, u"", {5, 125, 200, 40}, kGroupStart | kTabStop},
+}};
+
+constexpr DialogTemplate kDialog{950,          u"User actions",
+                                 {0, 0, 210, 170}, u"Ms Shell Dlg",
+                                 8,            kDialogCaption | kDialogSysMenu | kDialogModalFrame,
+                                 kControls};
+
+// The state every row starts from, set from code as a dialog does in WM_INITDIALOG.
+void CommonSetUp(DialogHost& host) {
+    for (const char16_t* item : {u"Alpha", u"Bravo", u"Charlie", u"Delta"}) {
+        host.AddItem(kList, item);
+    }
+    host.SetSelection(kList, 0);
+    for (const char16_t* item : {u"Apple", u"Banana", u"Blueberry", u"Cherry"}) {
+        host.AddItem(kCombo, item);
+    }
+    host.SetSelection(kCombo, 0);
+    host.SetTextLimit(kEdit, 8);
+    host.SetUpDownRange(kUpDown, 0, 10);
+    host.SetUpDownValue(kUpDown, 4);
+    host.SetCheck(kRadioB, true);
+    host.SetCheck(kRadioC, true);
+    host.InsertTab(kTabs, 0, u"One");
+    host.InsertTab(kTabs, 1, u"Two");
+    host.InsertTab(kTabs, 2, u"Three");
+}
+
+// ---- Shorthand for the rows
+
+Answer Selected(int control, int index) {
+    return {control, Facet::Selection, index, {}, {}};
+}
+Answer TextIs(int control, std::u16string text) {
+    return {control, Facet::Text, 0, std::move(text), {}};
+}
+Answer BytesAre(int control, std::string bytes) {
+    return {control, Facet::Text8, 0, {}, std::move(bytes)};
+}
+Answer Checked(int control, bool checked) {
+    return {control, Facet::Checked, checked ? 1 : 0, {}, {}};
+}
+Answer Enabled(int control, bool enabled) {
+    return {control, Facet::Enabled, enabled ? 1 : 0, {}, {}};
+}
+Answer TabIs(int control, int index) {
+    return {control, Facet::TabSelection, index, {}, {}};
+}
+Answer UpDownIs(int control, int value) {
+    return {control, Facet::UpDownValue, value, {}, {}};
+}
+
+Step ClickItem(int list, int index) {
+    return {Step::Kind::ClickListItem, list, index, UserKey::Enter, 0, {}};
+}
+Step Click(int id) {
+    return {Step::Kind::ClickButton, id, 0, UserKey::Enter, 0, {}};
+}
+Step ChooseByMouse(int combo, int index) {
+    return {Step::Kind::ChooseWithMouse, combo, index, UserKey::Enter, 0, {}};
+}
+Step ClickTab(int tabs, int index) {
+    return {Step::Kind::ClickTab, tabs, index, UserKey::Enter, 0, {}};
+}
+Step ClickArrow(int upDown, bool up) {
+    return {Step::Kind::ClickUpDownArrow, upDown, up ? 1 : -1, UserKey::Enter, 0, {}};
+}
+Step Key(int focus, UserKey key) {
+    return {Step::Kind::Key, focus, 0, key, 0, {}};
+}
+Step Letter(int focus, char16_t letter) {
+    return {Step::Kind::Key, focus, 0, UserKey::Letter, letter, {}};
+}
+Step Type(int focus, std::u16string text) {
+    return {Step::Kind::Type, focus, 0, UserKey::Enter, 0, std::move(text)};
+}
+Step Paste(int focus, std::u16string text) {
+    return {Step::Kind::Paste, focus, 0, UserKey::Enter, 0, std::move(text)};
+}
+
+std::vector<UserActionRow> MakeRows() {
+    std::vector<UserActionRow> rows;
+    const auto add = [&rows](UserActionRow row) { rows.push_back(std::move(row)); };
+
+    // ---- Changes from code
+    add({"changes from code send no notice",
+         [](DialogHost& h) {
+             h.SetItemText(kEdit, u"abc");
+             h.SetItemText(kUpper, u"low");
+             h.SetSelection(kList, 2);
+             h.SetSelection(kCombo, 3);
+             h.SetCheck(kCheck, true);
+             h.SetCheck(kRadioA, true);
+             h.Enable(kApply, false);
+             h.SetUpDownValue(kUpDown, 7);
+         },
+         {},
+         {},
+         {},
+         {Selected(kList, 2), Selected(kCombo, 3), TextIs(kEdit, u"abc"), TextIs(kUpper, u"LOW"),
+          Checked(kCheck, true), Checked(kRadioA, true), Checked(kRadioB, true), Enabled(kApply, false),
+          UpDownIs(kUpDown, 7), TextIs(kDigits, u"7")}});
+    add({"changes from code inside a handler send no notice",
+         {},
+         {Click(kCheck)},
+         {{kCheck, kBnClicked, {Checked(kCheck, true)}}},
+         [](DialogHost& h, int, int) {
+             h.SetItemText(kEdit, u"set");
+             h.SetSelection(kList, 2);
+             h.SetSelection(kCombo, 2);
+             h.SetCheck(kRadioA, true);
+             h.SetUpDownValue(kUpDown, 9);
+             h.SetCheck(kCheck, true);
+         },
+         {TextIs(kEdit, u"set"), Selected(kList, 2), Selected(kCombo, 2), TextIs(kDigits, u"9")}});
+
+    // ---- List box
+    add({"list item clicked with the mouse",
+         {},
+         {ClickItem(kList, 3)},
+         {{kList, kLbnSelChange, {Selected(kList, 3)}}},
+         {},
+         {Selected(kList, 3)}});
+    add({"list selection moved with the arrow key",
+         {},
+         {Key(kList, UserKey::Down)},
+         {{kList, kLbnSelChange, {Selected(kList, 1)}}},
+         {},
+         {Selected(kList, 1)}});
+    add({"list item chosen by its first letter",
+         {},
+         {Letter(kList, u'c')},
+         {{kList, kLbnSelChange, {Selected(kList, 2)}}},
+         {},
+         {Selected(kList, 2)}});
+
+    // ---- Buttons
+    add({"check box clicked", {}, {Click(kCheck)},
+         {{kCheck, kBnClicked, {Checked(kCheck, true), Enabled(kCheck, true)}}}, {}, {Checked(kCheck, true)}});
+    add({"check box toggled with the space bar",
+         [](DialogHost& h) { h.SetCheck(kCheck, true); },
+         {Key(kCheck, UserKey::Space)},
+         {{kCheck, kBnClicked, {Checked(kCheck, false)}}},
+         {},
+         {Checked(kCheck, false)}});
+    add({"radio button clicked clears its group only",
+         {},
+         {Click(kRadioA)},
+         {{kRadioA, kBnClicked, {Checked(kRadioA, true), Checked(kRadioB, false), Checked(kRadioC, true)}}},
+         {},
+         {Checked(kRadioA, true), Checked(kRadioB, false), Checked(kRadioC, true)}});
+    add({"push button clicked", {}, {Click(kApply)}, {{kApply, kBnClicked, {Enabled(kApply, true)}}}, {}, {}});
+
+    // ---- Tab control
+    add({"tab clicked", {}, {ClickTab(kTabs, 2)}, {{kTabs, kTcnSelChange, {TabIs(kTabs, 2)}}}, {}, {TabIs(kTabs, 2)}});
+
+    // ---- Drop-down list
+    add({"drop-down item chosen with the mouse",
+         {},
+         {ChooseByMouse(kCombo, 2)},
+         {{kCombo, kCbnSelChange, {Selected(kCombo, 2), TextIs(kCombo, u"Blueberry")}}},
+         {},
+         {Selected(kCombo, 2)}});
+    add({"drop-down moved with the arrow key",
+         {},
+         {Key(kCombo, UserKey::Down)},
+         {{kCombo, kCbnSelChange, {Selected(kCombo, 1)}}},
+         {},
+         {Selected(kCombo, 1)}});
+    add({"drop-down item chosen by its first letter",
+         {},
+         {Letter(kCombo, u'c')},
+         {{kCombo, kCbnSelChange, {Selected(kCombo, 3), TextIs(kCombo, u"Cherry")}}},
+         {},
+         {Selected(kCombo, 3)}});
+    // Enter in the opened list picks the item and does not press the default button.
+    add({"drop-down opened with Alt+Down, moved and closed with Enter",
+         {},
+         {Key(kCombo, UserKey::AltDown), Key(kCombo, UserKey::Down), Key(kCombo, UserKey::Enter)},
+         {{kCombo, kCbnSelChange, {Selected(kCombo, 1)}}},
+         {},
+         {Selected(kCombo, 1)}});
+    // Esc in the opened list closes it and does not cancel the dialog.
+    add({"drop-down opened with Alt+Down and closed with Esc",
+         {},
+         {Key(kCombo, UserKey::AltDown), Key(kCombo, UserKey::Escape)},
+         {},
+         {},
+         {Selected(kCombo, 0)}});
+
+    // ---- Edits
+    add({"typing",
+         {},
+         {Type(kEdit, u"ab")},
+         {{kEdit, kEnUpdate, {TextIs(kEdit, u"a")}}, {kEdit, kEnUpdate, {TextIs(kEdit, u"ab")}}},
+         {},
+         {TextIs(kEdit, u"ab")}});
+    add({"typing into an upper-case edit gives capitals",
+         {},
+         {Type(kUpper, u"ab")},
+         {{kUpper, kEnUpdate, {TextIs(kUpper, u"A")}}, {kUpper, kEnUpdate, {TextIs(kUpper, u"AB")}}},
+         {},
+         {TextIs(kUpper, u"AB")}});
+    add({"a digits-only edit refuses letters without a notice",
+         [](DialogHost& h) { h.SetItemText(kDigits, u""); },
+         {Type(kDigits, u"1a2")},
+         {{kDigits, kEnUpdate, {TextIs(kDigits, u"1")}}, {kDigits, kEnUpdate, {TextIs(kDigits, u"12")}}},
+         {},
+         {TextIs(kDigits, u"12")}});
+    add({"typing beyond the limit is refused",
+         [](DialogHost& h) { h.SetTextLimit(kEdit, 2); },
+         {Type(kEdit, u"abc")},
+         {{kEdit, kEnUpdate, {TextIs(kEdit, u"a")}}, {kEdit, kEnUpdate, {TextIs(kEdit, u"ab")}}},
+         {},
+         {TextIs(kEdit, u"ab")}});
+    // As WM_NEXTDLGCTL does: the focus given to an edit from code selects its text, so what the
+    // user types next replaces it.
+    add({"focus from code selects the text, typing replaces it",
+         [](DialogHost& h) { h.SetItemText(kEdit, u"old"); },
+         {Type(kEdit, u"n")},
+         {{kEdit, kEnUpdate, {TextIs(kEdit, u"n")}}},
+         {},
+         {TextIs(kEdit, u"n")}});
+    add({"selected text typed over",
+         [](DialogHost& h) { h.SetItemText(kEdit, u"hello"); },
+         {Key(kEdit, UserKey::End), Key(kEdit, UserKey::ShiftLeft), Key(kEdit, UserKey::ShiftLeft),
+          Type(kEdit, u"p")},
+         {{kEdit, kEnUpdate, {TextIs(kEdit, u"help")}}},
+         {},
+         {TextIs(kEdit, u"help")}});
+    add({"pasted text with characters above 127",
+         {},
+         {Paste(kEdit, u"Caf\u00e9 \u00c5")},
+         {{kEdit, kEnUpdate, {TextIs(kEdit, u"Caf\u00e9 \u00c5"), BytesAre(kEdit, "Caf\xe9 \xc5")}}},
+         {},
+         {BytesAre(kEdit, "Caf\xe9 \xc5")}});
+    add({"pasted text longer than the limit keeps what fits",
+         {},
+         {Paste(kEdit, u"0123456789")},
+         {{kEdit, kEnUpdate, {TextIs(kEdit, u"01234567")}}},
+         {},
+         {TextIs(kEdit, u"01234567")}});
+
+    // ---- Up-down
+    add({"up-down arrow clicked",
+         {},
+         {ClickArrow(kUpDown, true)},
+         {{kDigits, kEnUpdate, {TextIs(kDigits, u"5"), UpDownIs(kUpDown, 5)}}},
+         {},
+         {UpDownIs(kUpDown, 5)}});
+    add({"up-down stepped with the arrow keys in its buddy",
+         {},
+         {Key(kDigits, UserKey::Down), Key(kDigits, UserKey::Down)},
+         {{kDigits, kEnUpdate, {TextIs(kDigits, u"3"), UpDownIs(kUpDown, 3)}},
+          {kDigits, kEnUpdate, {TextIs(kDigits, u"2"), UpDownIs(kUpDown, 2)}}},
+         {},
+         {UpDownIs(kUpDown, 2)}});
+    add({"up-down stops at the end of its range",
+         [](DialogHost& h) { h.SetUpDownValue(kUpDown, 10); },
+         {ClickArrow(kUpDown, true), Key(kDigits, UserKey::Up)},
+         {},
+         {},
+         {UpDownIs(kUpDown, 10), TextIs(kDigits, u"10")}});
+
+    // ---- Enter and Esc
+    add({"Enter in an edit presses the default button", {}, {Key(kEdit, UserKey::Enter)},
+         {{kIdOk, kBnClicked, {}}}, {}, {}});
+    add({"Enter on a focused push button presses that button", {}, {Key(kApply, UserKey::Enter)},
+         {{kApply, kBnClicked, {}}}, {}, {}});
+    add({"Esc presses cancel", {}, {Key(kEdit, UserKey::Escape)}, {{kIdCancel, kBnClicked, {}}}, {}, {}});
+
+    // ---- Tab order and disabled controls
+    add({"Tab moves to the next control and skips a disabled one", {}, {Key(kEdit, UserKey::Tab)}, {}, {}, {},
+         kDigits});
+    add({"Tab skips a label and a disabled check box", {}, {Key(kCheck, UserKey::Tab)}, {}, {}, {}, kEdit});
+    add({"Tab passes over an up-down's arrows", {}, {Key(kDigits, UserKey::Tab)}, {}, {}, {}, kUpper});
+    add({"a disabled check box ignores the mouse",
+         {},
+         {Click(kDisabledCheck)},
+         {},
+         {},
+         {Checked(kDisabledCheck, false), Enabled(kDisabledCheck, false)}});
+    add({"a button disabled from code ignores the mouse",
+         [](DialogHost& h) { h.Enable(kApply, false); },
+         {Click(kApply)},
+         {},
+         {},
+         {Enabled(kApply, false)}});
+    return rows;
+}
+
+// ---- The runner
+
+bool IsContractCode(const DialogTemplate& dialog, int control, int code) {
+    const ControlTemplate* c = dialog.Find(control);
+    if (c == nullptr) {
+        // IDOK and IDCANCEL arrive from the dialog manager even without such a button.
+        return (control == kIdOk || control == kIdCancel) && code == kBnClicked;
+    }
+    switch (c->kind) {
+        case C::PushButton:
+        case C::DefPushButton:
+        case C::CheckBox:
+        case C::RadioButton:
+            return code == kBnClicked;
+        case C::ListBox:
+            return code == kLbnSelChange;
+        case C::ComboDropDownList:
+            return code == kCbnSelChange;
+        case C::Edit:
+            return code == kEnUpdate;
+        case C::Tab:
+            return code == kTcnSelChange;
+        default:
+            return false;
+    }
+}
+
+std::string Narrow(std::u16string_view text) {
+    std::string out;
+    for (char16_t ch : text) {
+        if (ch >= 0x20 && ch < 0x7F) {
+            out.push_back(static_cast<char>(ch));
+        } else {
+            std::ostringstream hex;
+            hex << "\\u" << std::hex << static_cast<int>(ch);
+            out += hex.str();
+        }
+    }
+    return out;
+}
+
+std::string Escaped(std::string_view bytes) {
+    std::string out;
+    for (char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(ch);
+        } else {
+            std::ostringstream hex;
+            hex << "\\x" << std::hex << static_cast<int>(byte);
+            out += hex.str();
+        }
+    }
+    return out;
+}
+
+const char* FacetName(Facet facet) {
+    switch (facet) {
+        case Facet::Selection:
+            return "selection";
+        case Facet::Text:
+            return "text";
+        case Facet::Text8:
+            return "8-bit text";
+        case Facet::Checked:
+            return "check state";
+        case Facet::Enabled:
+            return "enabled state";
+        case Facet::TabSelection:
+            return "tab";
+        case Facet::UpDownValue:
+            return "up-down value";
+    }
+    return "?";
+}
+
+// What the host answers now, in the form of an Answer.
+Answer Read(const DialogHost& host, int control, Facet facet) {
+    Answer a{control, facet, 0, {}, {}};
+    switch (facet) {
+        case Facet::Selection:
+            a.number = host.Selection(control);
+            break;
+        case Facet::Text:
+            a.text = host.ItemText(control);
+            break;
+        case Facet::Text8:
+            a.bytes = host.ItemText8(control);
+            break;
+        case Facet::Checked:
+            a.number = host.IsChecked(control) ? 1 : 0;
+            break;
+        case Facet::Enabled:
+            a.number = host.IsEnabled(control) ? 1 : 0;
+            break;
+        case Facet::TabSelection:
+            a.number = host.TabSelection(control);
+            break;
+        case Facet::UpDownValue:
+            a.number = host.UpDownValue(control);
+            break;
+    }
+    return a;
+}
+
+std::string Show(const Answer& a) {
+    std::ostringstream out;
+    out << FacetName(a.facet) << " of control " << a.control << " ";
+    switch (a.facet) {
+        case Facet::Text:
+            out << '"' << Narrow(a.text) << '"';
+            break;
+        case Facet::Text8:
+            out << '"' << Escaped(a.bytes) << '"';
+            break;
+        default:
+            out << a.number;
+    }
+    return out.str();
+}
+
+bool Same(const Answer& a, const Answer& b) {
+    return a.control == b.control && a.facet == b.facet && a.number == b.number && a.text == b.text &&
+           a.bytes == b.bytes;
+}
+
+struct Received {
+    int control = 0;
+    int code = 0;
+    std::vector<Answer> answers;  // the row's watched facets as read while the notice was handled
+};
+
+std::string Show(const Received& r) {
+    std::ostringstream out;
+    out << "control " << r.control << " code " << r.code;
+    for (const Answer& a : r.answers) {
+        out << "; " << Show(a);
+    }
+    return out.str();
+}
+
+// The procedure of the table's dialog: sets the dialog up in OnInit and records each contract notice
+// with what the host answered while it was handled.
+class RowProcedure final : public DialogProcedure {
+  public:
+    RowProcedure(const UserActionRow& row, std::vector<std::pair<int, Facet>> watched)
+        : row_(row), watched_(std::move(watched)) {}
+
+    bool OnInit(DialogHost& host) override {
+        host_ = &host;
+        CommonSetUp(host);
+        if (row_.prepare) {
+            row_.prepare(host);
+        }
+        return true;
+    }
+    bool OnCommand(int controlId, int notifyCode) override {
+        Record(controlId, notifyCode);
+        return true;
+    }
+    bool OnNotify(int controlId, int notifyCode) override {
+        Record(controlId, notifyCode);
+        return true;
+    }
+
+    std::vector<Received> received;
+
+  private:
+    void Record(int control, int code) {
+        if (host_ == nullptr || !IsContractCode(kDialog, control, code)) {
+            return;
+        }
+        Received r{control, code, {}};
+        for (const auto& [id, facet] : watched_) {
+            r.answers.push_back(Read(*host_, id, facet));
+        }
+        // A repeat with nothing changed counts once.
+        const bool repeat = !received.empty() && received.back().control == control &&
+                            received.back().code == code &&
+                            std::equal(r.answers.begin(), r.answers.end(), received.back().answers.begin(),
+                                       received.back().answers.end(), Same);
+        if (!repeat) {
+            received.push_back(std::move(r));
+        }
+        if (row_.react) {
+            row_.react(*host_, control, code);
+        }
+    }
+
+    const UserActionRow& row_;
+    std::vector<std::pair<int, Facet>> watched_;
+    DialogHost* host_ = nullptr;
+};
+
+void Perform(const Step& step, DialogHost& host, UserActionDriver& driver) {
+    switch (step.kind) {
+        case Step::Kind::ClickListItem:
+            driver.ClickListItem(step.control, step.index);
+            return;
+        case Step::Kind::ClickButton:
+            driver.ClickButton(step.control);
+            return;
+        case Step::Kind::ChooseWithMouse:
+            driver.ChooseWithMouse(step.control, step.index);
+            return;
+        case Step::Kind::ClickTab:
+            driver.ClickTab(step.control, step.index);
+            return;
+        case Step::Kind::ClickUpDownArrow:
+            driver.ClickUpDownArrow(step.control, step.index > 0);
+            return;
+        case Step::Kind::Key:
+        case Step::Kind::Type:
+        case Step::Kind::Paste:
+            break;
+    }
+    // Keys go to the focused control; a step that continues in the control already focused (an
+    // opened drop-down list, a selection being extended) leaves the focus where it is.
+    if (driver.FocusedControl() != step.control) {
+        host.SetFocus(step.control);
+    }
+    if (step.kind == Step::Kind::Key) {
+        driver.PressKey(step.key, step.letter);
+    } else if (step.kind == Step::Kind::Type) {
+        driver.Type(step.text);
+    } else {
+        driver.Paste(step.text);
+    }
+}
+
+}  // namespace
+
+const DialogTemplate& UserActionDialog() {
+    return kDialog;
+}
+
+const std::vector<UserActionRow>& UserActionRows() {
+    static const std::vector<UserActionRow> rows = MakeRows();
+    return rows;
+}
+
+std::string RowTestName::operator()(const ::testing::TestParamInfo<std::size_t>& row) const {
+    std::string name;
+    bool upper = true;
+    for (char ch : UserActionRows()[row.param].name) {
+        if (std::isalnum(static_cast<unsigned char>(ch)) != 0) {
+            name.push_back(upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch);
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+void RunUserActionRow(const UserActionRow& row, UserActionDriver& driver) {
+    SCOPED_TRACE("row: " + row.name);
+    std::vector<std::pair<int, Facet>> watched;
+    for (const Notice& notice : row.notices) {
+        for (const Answer& a : notice.answers) {
+            if (std::find(watched.begin(), watched.end(), std::make_pair(a.control, a.facet)) == watched.end()) {
+                watched.emplace_back(a.control, a.facet);
+            }
+        }
+    }
+    RowProcedure procedure(row, watched);
+    DialogHost& host = driver.Open(kDialog, procedure);
+    EXPECT_TRUE(procedure.received.empty()) << "the set-up from code sent " << Show(procedure.received.front());
+    procedure.received.clear();
+
+    for (const Step& step : row.steps) {
+        Perform(step, host, driver);
+    }
+
+    // The notices, in order, each with what the host answered while it was handled.
+    for (std::size_t i = 0; i < std::max(row.notices.size(), procedure.received.size()); ++i) {
+        if (i >= row.notices.size()) {
+            ADD_FAILURE() << "unexpected notice " << i + 1 << ": " << Show(procedure.received[i]);
+            continue;
+        }
+        const Notice& expected = row.notices[i];
+        if (i >= procedure.received.size()) {
+            ADD_FAILURE() << "missing notice " << i + 1 << ": control " << expected.control << " code "
+                          << expected.code;
+            continue;
+        }
+        const Received& got = procedure.received[i];
+        EXPECT_TRUE(got.control == expected.control && got.code == expected.code)
+            << "notice " << i + 1 << ": got " << Show(got) << "; expected control " << expected.control
+            << " code " << expected.code;
+        for (const Answer& want : expected.answers) {
+            const auto it = std::find_if(got.answers.begin(), got.answers.end(), [&](const Answer& a) {
+                return a.control == want.control && a.facet == want.facet;
+            });
+            if (it != got.answers.end() && !Same(*it, want)) {
+                ADD_FAILURE() << "while notice " << i + 1 << " was handled the host answered " << Show(*it)
+                              << "; expected " << Show(want);
+            }
+        }
+    }
+
+    for (const Answer& want : row.after) {
+        const Answer got = Read(host, want.control, want.facet);
+        EXPECT_TRUE(Same(got, want)) << "afterwards the host answers " << Show(got) << "; expected " << Show(want);
+    }
+    if (row.focusAfter != 0) {
+        EXPECT_EQ(driver.FocusedControl(), row.focusAfter) << "the control with the focus afterwards";
+    }
+    driver.Close();
+}
+
+}  // namespace korvan::user_actions
