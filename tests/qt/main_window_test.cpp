@@ -8,8 +8,11 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -391,6 +394,85 @@ TEST_F(MainWindowTest, AClickedRecordIsTheOneEdited) {
         ClickTab(0);
         QApplication::processEvents();
     }
+}
+
+// Pages 0 and 1 through real input, then File > Save in file through the real file dialog: a number
+// typed with leading zeros keeps them (it is a text of digits), a pasted name loses its characters
+// above 127 (page 1 keeps its texts 7-bit) and keeps the rest, and the saved file holds the image.
+TEST_F(MainWindowTest, TypedAndPastedTextsReachTheImageAndTheSavedFile) {
+    auto* row = PageControl<QCheckBox>(kIncomingNumbersDialogId, IncomingRowBoxId(2));
+    auto* incoming = PageControl<QLineEdit>(kIncomingNumbersDialogId, IncomingNumberId(2));
+    ASSERT_TRUE(row != nullptr && incoming != nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::mouseClick(incoming, Qt::LeftButton);
+    QTest::keyClicks(incoming, "00420123");
+    // Pasted text on a digits-only number field: refused whole, as the field takes digits only.
+    QApplication::clipboard()->setText(QStringLiteral("12\u00e9"));
+    QTest::keyClick(incoming, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(incoming->text(), QStringLiteral("00420123"));
+
+    ClickTab(1);
+    QApplication::processEvents();
+    auto* name = PageControl<QLineEdit>(kOutgoingNumbersDialogId, kGatewayNameId);
+    auto* outgoingRow = PageControl<QCheckBox>(kOutgoingNumbersDialogId, OutgoingRowBoxId(1));
+    auto* outgoing = PageControl<QLineEdit>(kOutgoingNumbersDialogId, OutgoingNumberId(1));
+    ASSERT_TRUE(name != nullptr && outgoingRow != nullptr && outgoing != nullptr);
+    if (!outgoingRow->isChecked()) {
+        QTest::mouseClick(outgoingRow, Qt::LeftButton);
+    }
+    QTest::mouseClick(outgoing, Qt::LeftButton);
+    QTest::keyClick(outgoing, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(outgoing, "0049301");
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(QStringLiteral("Gate Caf\u00e9 2"));
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), QStringLiteral("Gate Caf 2"));
+
+    // File > Save in file with the mouse; in the file dialog the name is typed and Enter pressed.
+    const QString typedName = folder.filePath(QStringLiteral("typed"));
+    bool dialogSeen = false;
+    WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+        dialogSeen = true;
+        auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(nameEdit, nullptr);
+        QTest::mouseClick(nameEdit, Qt::LeftButton);
+        QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(nameEdit, typedName);
+        // Enter, first to the name field as the window system delivers it. The offscreen platform
+        // never makes the file dialog the active window, and the name field keeps every key it is
+        // sent, so the key then goes to the dialog, where Qt's dialogs take Enter for the default
+        // button.
+        QTest::keyClick(nameEdit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            QTest::keyClick(dialog, Qt::Key_Return);
+        }
+        EXPECT_FALSE(dialog->isVisible()) << "Enter did not save";
+        if (dialog->isVisible()) {
+            dialog->reject();  // the test fails rather than waits
+        }
+    });
+    QMenuBar* bar = host->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    QMenu* file = bar->actions().front()->menu();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().front()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }, 5000)) << "the File menu did not open";
+    auto* save = bar->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdSaveFile));
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(save).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogSeen; }, 5000)) << "no file dialog";
+    QApplication::processEvents();
+
+    EXPECT_EQ(IncomingNumber(image, 1).number().Get(), "00420123");
+    EXPECT_EQ(OutgoingNumber(image, 0).number().Get(), "0049301");
+    EXPECT_EQ(Service(image).gatewayName().Get(), "Gate Caf 2");
+    QFile saved(typedName + QStringLiteral(".gsm"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "nothing saved as " << typedName.toStdString() << ".gsm";
+    const QByteArray bytes = saved.readAll();
+    ASSERT_EQ(static_cast<std::size_t>(bytes.size()), image.Data().size());
+    EXPECT_TRUE(std::equal(image.Data().begin(), image.Data().end(),
+                           reinterpret_cast<const std::uint8_t*>(bytes.constData())))
+        << "the saved file differs from the image";
 }
 
 // Leading zeros typed into a number take none of its digits: "000250" is 250.
