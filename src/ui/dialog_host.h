@@ -83,6 +83,8 @@ class DialogHost {
     // The most characters the user can type or paste into an edit (EM_LIMITTEXT); what does not
     // fit is refused. Text set by the program is never longer than the limit.
     virtual void SetTextLimit(int id, int characters) = 0;
+    // Gives a control the keyboard focus; an edit has its whole text selected, as when the user tabs
+    // into it (WM_NEXTDLGCTL), so what is typed next replaces it.
     virtual void SetFocus(int id) = 0;
 
     // ---- Check boxes and radio buttons

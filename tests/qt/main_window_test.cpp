@@ -198,6 +198,122 @@ TEST_F(MainWindowTest, MenuShowsTheCatalogueTexts) {
     EXPECT_EQ(bar->actions()[2]->menu()->actions().size(), 2);
 }
 
+// A key as the user presses it: to the opened menu when there is one, else to the focused widget.
+void PressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* target = QApplication::activePopupWidget();
+    if (target == nullptr) {
+        target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+    }
+    QTest::keyClick(target, key, modifiers);
+}
+
+// Keyboard users reach every menu item: F10 (or Alt pressed and released alone) opens the first
+// menu, Left and Right move between the menus, Down and Up between the items, Enter chooses one and
+// Esc closes the menu again.
+TEST_F(MainWindowTest, EveryMenuItemIsReachedWithTheKeyboard) {
+    QMenuBar* bar = host->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget* main = host->Window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    const QList<QAction*> popups = bar->actions();
+    for (const bool withAlt : {false, true}) {
+        SCOPED_TRACE(withAlt ? "Alt" : "F10");
+        for (int p = 0; p < popups.size(); ++p) {
+            QMenu* menu = popups[p]->menu();
+            for (int i = 0; i < menu->actions().size(); ++i) {
+                if (withAlt) {
+                    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : main;
+                    QTest::keyPress(focus, Qt::Key_Alt);
+                    QTest::keyRelease(focus, Qt::Key_Alt);
+                } else {
+                    PressKey(main, Qt::Key_F10);
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return popups[0]->menu()->isVisible(); }, 2000))
+                    << "the first menu did not open";
+                for (int step = 0; step < p; ++step) {
+                    PressKey(main, Qt::Key_Right);
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000)) << "menu " << p;
+                // A menu opened from the keyboard may highlight its first item already.
+                if (menu->activeAction() == nullptr) {
+                    PressKey(main, Qt::Key_Down);
+                }
+                for (int step = 0; step < i; ++step) {
+                    PressKey(main, Qt::Key_Down);
+                }
+                EXPECT_EQ(menu->activeAction(), menu->actions()[i]) << "menu " << p << ", item " << i;
+                while (QApplication::activePopupWidget() != nullptr) {
+                    PressKey(main, Qt::Key_Escape);
+                }
+                PressKey(main, Qt::Key_Escape);  // leaves the menu bar
+            }
+        }
+    }
+    // Enter chooses the highlighted item.
+    bool languageDialog = false;
+    WhenModalOpens<QDialog>(
+        [&](QDialog* dialog) {
+            languageDialog = dialog->objectName() == QStringLiteral("dialog_%1").arg(kLanguageDialogId);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        },
+        host->Window());
+    auto* language = bar->findChild<QAction*>(QStringLiteral("command_%1").arg(kCmdChangeLanguage));
+    ASSERT_NE(language, nullptr);
+    PressKey(main, Qt::Key_F10);
+    PressKey(main, Qt::Key_Left);  // round to the last menu
+    QMenu* last = popups.back()->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return last->isVisible(); }, 2000));
+    while (last->activeAction() != language && last->isVisible()) {
+        PressKey(main, Qt::Key_Down);
+        if (last->activeAction() == last->actions().back() && last->activeAction() != language) {
+            break;
+        }
+    }
+    ASSERT_EQ(last->activeAction(), language);
+    PressKey(main, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return languageDialog; }, 5000)) << "Enter chose nothing";
+}
+
+// After a tab change something in the window has the focus, and the Tab key takes it into the
+// page's controls; the tabs are reached with the Tab key too and change with the arrow keys.
+TEST_F(MainWindowTest, EveryPageHasTheFocusWithinReachAfterATabChange) {
+    QWidget* main = host->Window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    for (int pageIndex = 0; pageIndex < kPageCount; ++pageIndex) {
+        SCOPED_TRACE(pageIndex);
+        const int dialogId = kPageTable[static_cast<std::size_t>(pageIndex)].dialogId;
+        ClickTab(pageIndex);
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "nothing has the focus";
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_EQ(focus->window(), main);
+        QWidget* page = Page(dialogId);
+        ASSERT_NE(page, nullptr);
+        bool inPage = page->isAncestorOf(QApplication::focusWidget());
+        for (int presses = 0; presses < 200 && !inPage; ++presses) {
+            PressKey(main, Qt::Key_Tab);
+            inPage = page->isAncestorOf(QApplication::focusWidget());
+        }
+        EXPECT_TRUE(inPage) << "Tab never reached the page";
+    }
+    // The tabs themselves are reached with the Tab key, and the Right key there shows the next page.
+    ClickTab(0);
+    bool onTabs = false;
+    for (int presses = 0; presses < 200 && !onTabs; ++presses) {
+        PressKey(main, Qt::Key_Tab);
+        onTabs = QApplication::focusWidget() == Tabs();
+    }
+    ASSERT_TRUE(onTabs) << "Tab never reached the tabs";
+    PressKey(main, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    EXPECT_NE(Page(kPageTable[1].dialogId), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), Tabs()) << "the focus stays on the tabs";
+}
+
 TEST_F(MainWindowTest, ShowsPageZeroAfterStart) {
     QWidget* page = Page(kIncomingNumbersDialogId);
     ASSERT_NE(page, nullptr);

@@ -539,6 +539,11 @@ void QtDialogHost::Initialise() {
         window_->setWindowModality(Qt::ApplicationModal);
     }
     root_->show();
+    // A page shown because the user moved along the tabs with the keyboard leaves the focus on the
+    // tabs: the next arrow key goes on to the next tab instead of acting on the page's first control.
+    if (pageParent_ != nullptr && pageParent_->Bar()->hasFocus()) {
+        focusFirst = false;
+    }
     if (focusFirst) {
         for (const Control& control : controls_) {
             if (control.widget->isEnabled() && control.widget->isVisibleTo(root_) &&
@@ -728,6 +733,12 @@ void QtDialogHost::SetMenu(int menuResourceId) {
             menuItems_.emplace(command, action);
         }
     }
+    // F10 or Alt opens the first menu; the arrow keys go on from there, as in a Windows menu bar.
+    window_->onMenuKey = [this] {
+        if (menuBar_ != nullptr && !menuBar_->actions().isEmpty()) {
+            menuBar_->setActiveAction(menuBar_->actions().front());
+        }
+    };
     static_cast<QVBoxLayout*>(window_->layout())->setMenuBar(menuBar_);
     window_->layout()->invalidate();
     window_->layout()->activate();

@@ -22,6 +22,12 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    altAlone_ = event->key() == Qt::Key_Alt && !event->isAutoRepeat();
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && onMenuKey) {
+        event->accept();
+        onMenuKey();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         if (onEscape) {
@@ -30,6 +36,17 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void DialogWindow::keyReleaseEvent(QKeyEvent* event) {
+    const bool alone = altAlone_ && event->key() == Qt::Key_Alt;
+    altAlone_ = false;
+    if (alone && onMenuKey) {
+        event->accept();
+        onMenuKey();
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
 }
 
 QItemSelectionModel::SelectionFlags ListBoxWidget::selectionCommand(const QModelIndex& index,

@@ -27,10 +27,16 @@ class DialogWindow final : public QDialog {
     std::function<void()> onCloseBox;
     // The Escape key (IDCANCEL).
     std::function<void()> onEscape;
+    // F10, or Alt pressed and released with no other key: the keyboard's way into the menu bar.
+    std::function<void()> onMenuKey;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+  private:
+    bool altAlone_ = false;  // Alt is down and no other key was pressed since
 };
 
 // Check boxes and radio buttons that take a click anywhere in their rectangle, as Windows buttons
