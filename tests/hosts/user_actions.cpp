@@ -181,6 +181,13 @@ std::vector<UserActionRow> MakeRows() {
          {{kRadioA, kBnClicked, {Checked(kRadioA, true), Checked(kRadioB, false), Checked(kRadioC, true)}}},
          {},
          {Checked(kRadioA, true), Checked(kRadioB, false), Checked(kRadioC, true)}});
+    add({"radio button chosen with an arrow key within its group",
+         {},
+         {Key(kRadioB, UserKey::Up)},
+         {{kRadioA, kBnClicked, {Checked(kRadioA, true), Checked(kRadioB, false), Checked(kRadioC, true)}}},
+         {},
+         {Checked(kRadioA, true), Checked(kRadioB, false), Checked(kRadioC, true)},
+         kRadioA});
     add({"push button clicked", {}, {Click(kApply)}, {{kApply, kBnClicked, {Enabled(kApply, true)}}}, {}, {}});
 
     // ---- Tab control

@@ -795,6 +795,35 @@ void FakeDialog::PressKey(FakeKey key, char16_t letter) {
         }
         return;
     }
+    if (kind == ControlClass::RadioButton && (key == FakeKey::Up || key == FakeKey::Down)) {
+        // The previous or next enabled button of the group, round its ends, takes the focus and is
+        // chosen, as the dialog manager does with automatic radio buttons.
+        const auto& all = layout_.controls;
+        std::size_t at = 0;
+        while (at < all.size() && all[at].id != id) {
+            ++at;
+        }
+        std::size_t first = at;
+        while (first > 0 && !all[first].Has(kGroupStart)) {
+            --first;
+        }
+        std::size_t last = at + 1;
+        while (last < all.size() && !all[last].Has(kGroupStart)) {
+            ++last;
+        }
+        const std::size_t size = last - first;
+        for (std::size_t step = 1; step < size; ++step) {
+            const std::size_t offset = key == FakeKey::Down ? step : size - step;
+            const ControlTemplate& next = all[first + (at - first + offset) % size];
+            if (next.kind == ControlClass::RadioButton && next.id != -1 && controls_[next.id].enabled &&
+                controls_[next.id].visible) {
+                focus_ = next.id;
+                Click(next.id);
+                return;
+            }
+        }
+        return;
+    }
     if (kind == ControlClass::CheckBox || kind == ControlClass::RadioButton || kind == ControlClass::PushButton ||
         kind == ControlClass::DefPushButton) {
         if (key == FakeKey::Space) {

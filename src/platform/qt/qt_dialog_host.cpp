@@ -419,6 +419,30 @@ void QtDialogHost::ConnectControl(std::size_t index) {
                                  }
                                  Notify(clicked.id, kBnClicked);
                              });
+            // The arrow keys move to the previous or next button of the group, round its ends, and
+            // choose it, as the dialog manager does with automatic radio buttons.
+            control.widget->installEventFilter(new ArrowKeyStepper(
+                context,
+                [this, index](int delta) {
+                    const Control& from = controls_[index];
+                    std::vector<std::size_t> group;
+                    for (std::size_t i = 0; i < controls_.size(); ++i) {
+                        const Control& c = controls_[i];
+                        if (c.kind == ControlClass::RadioButton && c.radioGroup == from.radioGroup &&
+                            (i == index || (c.widget->isEnabled() && c.widget->isVisibleTo(client_)))) {
+                            group.push_back(i);
+                        }
+                    }
+                    const auto at = std::find(group.begin(), group.end(), index) - group.begin();
+                    const auto count = static_cast<std::ptrdiff_t>(group.size());
+                    const std::size_t next = group[static_cast<std::size_t>((at + (delta > 0 ? count - 1 : 1)) % count)];
+                    if (next != index) {
+                        auto* radio = static_cast<QRadioButton*>(controls_[next].widget);
+                        radio->setFocus(Qt::TabFocusReason);
+                        radio->click();
+                    }
+                },
+                true));
             break;
         case ControlClass::Edit:
             if (auto* line = qobject_cast<QLineEdit*>(control.widget)) {

@@ -170,8 +170,10 @@ void UpDownControl::resizeEvent(QResizeEvent* event) {
 bool ArrowKeyStepper::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-            onStep_(key->key() == Qt::Key_Up ? +1 : -1);
+        const bool up = key->key() == Qt::Key_Up || (leftRight_ && key->key() == Qt::Key_Left);
+        const bool down = key->key() == Qt::Key_Down || (leftRight_ && key->key() == Qt::Key_Right);
+        if (up || down) {
+            onStep_(up ? +1 : -1);
             return true;
         }
     }

@@ -120,17 +120,20 @@ class UpDownControl final : public QWidget {
     QToolButton* down_;
 };
 
-// The Up and Down keys in an up-down's buddy edit step the up-down (UDS_ARROWKEYS).
+// The Up and Down keys in an up-down's buddy edit step the up-down (UDS_ARROWKEYS): +1 for Up, -1
+// for Down. With `leftRight` the Left key counts as Up and the Right key as Down (the arrow keys
+// in a group of radio buttons).
 class ArrowKeyStepper final : public QObject {
   public:
-    ArrowKeyStepper(QObject* parent, std::function<void(int)> onStep)
-        : QObject(parent), onStep_(std::move(onStep)) {}
+    ArrowKeyStepper(QObject* parent, std::function<void(int)> onStep, bool leftRight = false)
+        : QObject(parent), onStep_(std::move(onStep)), leftRight_(leftRight) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     std::function<void(int)> onStep_;
+    bool leftRight_;
 };
 
 // What an edit accepts as typed: only digits (ES_NUMBER), and letters turned to capitals
