@@ -252,9 +252,12 @@ TEST_F(Win32KeyboardMainWindow, AControlHasTheFocusOnEveryPageAfterATabChange) {
     }
 }
 
-// The sensor-type list of page 5 with the focus: the arrow key moves its selection, and neither the
-// password entry nor the detector search starts, nor does the tool look for the gateway.
-TEST_F(Win32KeyboardMainWindow, AnArrowKeyOnTheSensorTypeListStartsNoDeviceCommand) {
+// The sensor-type list of page 5 with the focus: a closed drop-down list tells its page of every
+// selection an arrow key makes, so the arrow key is a sensor-type choice, as a click on an item is:
+// the page looks for the gateway and tells or asks the user (here the window that opens is
+// cancelled; with no gateway the page puts the type back to "not used" afterwards). The arrow keys
+// that move between the tabs never reach the list: the focus stays on the tabs.
+TEST_F(Win32KeyboardMainWindow, AnArrowKeyOnTheSensorTypeListChoosesTheTypeAsAClickDoes) {
     ClickTab(5);
     ASSERT_TRUE(PumpDialogUntil(Main(), [&] { return ShowsPage(5); }));
     HWND page = VisiblePage(Main());
@@ -262,19 +265,14 @@ TEST_F(Win32KeyboardMainWindow, AnArrowKeyOnTheSensorTypeListStartsNoDeviceComma
     ASSERT_NE(types, nullptr);
     SendMessageW(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(types), TRUE);
     ASSERT_EQ(GetFocus(), types);
-    const LRESULT before = SendMessageW(types, CB_GETCURSEL, 0, 0);
     const int enumerations = enumerator.enumerations;
     DialogSpy spy(Main());
     PostKeyPress(types, VK_DOWN);
-    const bool moved = PumpDialogUntil(Main(), [&] { return SendMessageW(types, CB_GETCURSEL, 0, 0) != before; });
+    const bool looked = PumpDialogUntil(Main(), [&] { return enumerator.enumerations > enumerations; });
     PumpPending();
     const std::vector<std::wstring> opened = spy.Stop();
-    EXPECT_TRUE(moved) << "the arrow key did not move the selection";
-    for (const std::wstring& title : opened) {
-        ADD_FAILURE() << "the arrow key opened \"" << std::string(title.begin(), title.end()) << "\"";
-    }
-    EXPECT_EQ(enumerator.enumerations, enumerations) << "the arrow key made the tool look for the gateway";
-    EXPECT_EQ(enumerator.writes, 0) << "the arrow key sent a request to the gateway";
+    EXPECT_TRUE(looked) << "the arrow key's choice did not make the page look for the gateway";
+    EXPECT_FALSE(opened.empty()) << "the arrow key's choice told the user nothing";
 }
 
 }  // namespace
