@@ -246,6 +246,12 @@ std::vector<UserActionRow> MakeRows() {
          {{kDigits, kEnUpdate, {TextIs(kDigits, u"1")}}, {kDigits, kEnUpdate, {TextIs(kDigits, u"12")}}},
          {},
          {TextIs(kDigits, u"12")}});
+    add({"a digits-only edit refuses a pasted text with a letter as a whole",
+         {},
+         {Paste(kDigits, u"1a2")},
+         {},
+         {},
+         {TextIs(kDigits, u"4")}});
     add({"typing beyond the limit is refused",
          [](DialogHost& h) { h.SetTextLimit(kEdit, 2); },
          {Type(kEdit, u"abc")},

@@ -8,7 +8,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "link/report_link.h"
 #include "model/config_image.h"
 #include "model/defaults.h"
+#include "model/records.h"
 #include "sim/gateway_simulator.h"
 #include "ui/clock.h"
 #include "ui/lang/catalogue.h"
@@ -36,7 +40,11 @@ namespace fs = std::filesystem;
 using test::ClassOf;
 using test::Instance;
 using test::PostClick;
+using test::ChooseWithMouse;
 using test::PostKey;
+using test::PostKeyPress;
+using test::PostPaste;
+using test::PumpDialogUntil;
 using test::PumpPending;
 using test::PumpUntil;
 using test::TestWindow;
@@ -218,15 +226,51 @@ class Win32MainWindowTest : public ::testing::Test {
 
 // ---- A record picked with the mouse
 
+// A check box that the user can click, or nullptr.
+bool IsCheckBox(HWND control) {
+    const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+    return ClassOf(control) == L"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX);
+}
+
+// The first control of a page, in the order of its layout, that the user can change and that
+// `accept` takes.
+HWND FirstControl(HWND page, const std::function<bool(HWND)>& accept) {
+    for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child) && IsWindowEnabled(child) && accept(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// What the user changes on a page besides its first text: a check box clicked, or an item of a
+// drop-down list chosen with the mouse.
+enum class SecondChange { kCheckBox, kDropDown };
+
+SecondChange SecondChangeOfPage(int pageIndex) {
+    switch (pageIndex) {
+        case 3:
+        case 7:
+        case 9:
+            return SecondChange::kCheckBox;
+        default:
+            return SecondChange::kDropDown;
+    }
+}
+
 // On every page with a record list: a click on the last record, a character typed into the page's
-// first text field (on the page without one, the first drop-down list stepped on by its arrow key)
-// and a click on another tab change that record and no other byte of the image.
+// first text field (on the page without one, the first drop-down list stepped on by its arrow key),
+// a check box clicked or a drop-down item chosen with the mouse, and a click on another tab change
+// that record and no other byte of the image; back on the page, the record shows both changes.
 TEST_F(Win32MainWindowTest, AClickedRecordIsTheOneTheUserEdits) {
     Open();
     for (int pageIndex = 2; pageIndex < kPageCount; ++pageIndex) {
         SCOPED_TRACE("page " + std::to_string(pageIndex));
-        ClickTab(Main(), pageIndex);
-        ASSERT_TRUE(PumpUntil([&] { return ShowsPage(pageIndex); }));
+        const auto showPage = [&] {
+            ClickTab(Main(), pageIndex);
+            return PumpUntil([&] { return ShowsPage(pageIndex); });
+        };
+        ASSERT_TRUE(showPage());
         HWND page = VisiblePage(Main());
         HWND list = GetDlgItem(page, kRecordListId);
         ASSERT_NE(list, nullptr);
@@ -250,41 +294,219 @@ TEST_F(Win32MainWindowTest, AClickedRecordIsTheOneTheUserEdits) {
         ASSERT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), last);
 
         const ConfigImage before = image;
+        HWND stepped = nullptr;
+        int typedId = 0;
         if (HWND field = FirstField(page, L"Edit")) {
             SendMessageW(field, EM_SETSEL, 0, -1);  // typing replaces what the field holds
             PostKey(field, L'7');
             ASSERT_TRUE(PumpUntil([&] { return TextOf(field) == L"7"; }))
                 << "the typed character did not arrive in field " << GetDlgCtrlID(field);
+            typedId = GetDlgCtrlID(field);
         } else {
             // A page without text fields (6): the first drop-down list steps on with the arrow key.
-            HWND dropDown = FirstField(page, L"ComboBox");
-            ASSERT_NE(dropDown, nullptr);
-            const LRESULT chosen = SendMessageW(dropDown, CB_GETCURSEL, 0, 0);
-            PostMessageW(dropDown, WM_KEYDOWN, VK_DOWN, 1);
-            PostMessageW(dropDown, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
-            ASSERT_TRUE(PumpUntil([&] { return SendMessageW(dropDown, CB_GETCURSEL, 0, 0) != chosen; }))
-                << "the arrow key did not change list " << GetDlgCtrlID(dropDown);
+            stepped = FirstField(page, L"ComboBox");
+            ASSERT_NE(stepped, nullptr);
+            const LRESULT chosen = SendMessageW(stepped, CB_GETCURSEL, 0, 0);
+            PostMessageW(stepped, WM_KEYDOWN, VK_DOWN, 1);
+            PostMessageW(stepped, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
+            ASSERT_TRUE(PumpUntil([&] { return SendMessageW(stepped, CB_GETCURSEL, 0, 0) != chosen; }))
+                << "the arrow key did not change list " << GetDlgCtrlID(stepped);
+        }
+
+        // The second change, with the mouse.
+        int changedId = 0;
+        bool checked = false;
+        int chosenItem = -1;
+        if (SecondChangeOfPage(pageIndex) == SecondChange::kCheckBox) {
+            HWND box = FirstControl(page, IsCheckBox);
+            ASSERT_NE(box, nullptr) << "no check box to click";
+            changedId = GetDlgCtrlID(box);
+            checked = SendMessageW(box, BM_GETCHECK, 0, 0) != BST_CHECKED;
+            RECT r{};
+            GetClientRect(box, &r);
+            PostClick(box, Centre(r));
+            ASSERT_TRUE(PumpUntil([&] { return (SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED) == checked; }))
+                << "the click did not change box " << changedId;
+        } else {
+            HWND dropDown = FirstControl(page, [&](HWND c) { return ClassOf(c) == L"ComboBox" && c != stepped; });
+            ASSERT_NE(dropDown, nullptr) << "no drop-down list to choose in";
+            changedId = GetDlgCtrlID(dropDown);
+            const int items = static_cast<int>(SendMessageW(dropDown, CB_GETCOUNT, 0, 0));
+            chosenItem = SendMessageW(dropDown, CB_GETCURSEL, 0, 0) == items - 1 ? 0 : items - 1;
+            ASSERT_TRUE(ChooseWithMouse(dropDown, chosenItem)) << "the mouse did not choose in list " << changedId;
         }
         ClickTab(Main(), 0);
         ASSERT_TRUE(PumpUntil([&] { return ShowsPage(0); }));
 
+        // Page 5's last sensor type has no contact to watch: the input is normally open in every zone.
+        ConfigImage expected = before;
+        if (pageIndex == 5) {
+            for (std::size_t zone = 0; zone < SectionOf(Section::Zones).records; ++zone) {
+                const auto nc = Zone(expected, zone).ncMask();
+                nc.Set(static_cast<std::uint16_t>(nc.Get() & ~(1u << (last + 4))));
+            }
+        }
         const std::size_t first = section.offset + static_cast<std::size_t>(last) * section.recordSize;
         const std::size_t end = first + section.recordSize;
         bool recordChanged = false;
         for (std::size_t at = 0; at < image.Data().size(); ++at) {
-            if (image.Data()[at] == before.Data()[at]) {
-                continue;
-            }
             if (at >= first && at < end) {
-                recordChanged = true;
-            } else {
+                recordChanged = recordChanged || image.Data()[at] != before.Data()[at];
+            } else if (image.Data()[at] != expected.Data()[at]) {
                 ADD_FAILURE() << "byte " << at << " changed, outside record " << last << " (bytes " << first
                               << " to " << end - 1 << ")";
                 break;
             }
         }
-        EXPECT_TRUE(recordChanged) << "the typed character did not reach record " << last;
+        EXPECT_TRUE(recordChanged) << "the user's changes did not reach record " << last;
+
+        // Back on the page, the record shows what the user did.
+        ASSERT_TRUE(showPage());
+        page = VisiblePage(Main());
+        list = GetDlgItem(page, kRecordListId);
+        clickRecord(0);
+        clickRecord(last);
+        if (typedId != 0) {
+            EXPECT_EQ(TextOf(GetDlgItem(page, typedId)), L"7") << "field " << typedId;
+        }
+        if (chosenItem >= 0) {
+            EXPECT_EQ(SendDlgItemMessageW(page, changedId, CB_GETCURSEL, 0, 0), chosenItem) << "list " << changedId;
+        } else {
+            EXPECT_EQ(IsDlgButtonChecked(page, changedId) == BST_CHECKED, checked) << "box " << changedId;
+        }
     }
+}
+
+// ---- Numbers typed and texts pasted on the number pages, then saved through the common dialog
+
+void ClickControl(HWND control) {
+    RECT r{};
+    GetClientRect(control, &r);
+    PostClick(control, Centre(r));
+}
+
+// Types `text` into an edit after a click on it.
+void TypeInto(HWND edit, const std::wstring& text) {
+    ClickControl(edit);
+    for (wchar_t c : text) {
+        PostKey(edit, c);
+    }
+}
+
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Win32MainWindowTest, NumbersTypedAndTextsPastedOnTheNumberPagesAreSavedThroughTheCommonDialog) {
+    Open();
+    ASSERT_TRUE(ShowsPage(0));
+    HWND page = VisiblePage(Main());
+    // Page 0, row 1: the box enables the number, whose leading zeros are kept as typed.
+    ClickControl(GetDlgItem(page, 1101));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(page, 1001)) != FALSE; }));
+    TypeInto(GetDlgItem(page, 1001), L"00420777123");
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(GetDlgItem(page, 1001)) == L"00420777123"; }))
+        << TextOf(GetDlgItem(page, 1001)).size();
+    // Row 2: a field of digits takes a pasted number, and refuses a pasted text with anything else.
+    ClickControl(GetDlgItem(page, 1102));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(page, 1002)) != FALSE; }));
+    HWND second = GetDlgItem(page, 1002);
+    ClickControl(second);
+    ASSERT_TRUE(PostPaste(second, L"0049"));
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(second) == L"0049"; }));
+    ASSERT_TRUE(PostPaste(second, L"1\u00e92"));
+    PumpPending();
+    EXPECT_EQ(TextOf(second), L"0049") << "a text with a letter was pasted into a field of digits";
+
+    ClickTab(Main(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsPage(1); }));
+    EXPECT_EQ(IncomingNumber(image, 0).number().Get(), "00420777123");
+    EXPECT_EQ(IncomingNumber(image, 0).inUse().Get(), 1);
+    EXPECT_EQ(IncomingNumber(image, 1).number().Get(), "0049");
+
+    // Page 1: texts with an accented letter pasted into the gateway name and an event text lose that
+    // letter; the number of row 1 keeps its leading zeros.
+    page = VisiblePage(Main());
+    HWND name = GetDlgItem(page, 1014);
+    ClickControl(name);
+    PumpPending();
+    SendMessageW(name, EM_SETSEL, 0, -1);  // the paste replaces what the field holds
+    ASSERT_TRUE(PostPaste(name, L"Br\u00e1na 7"));
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(name) == L"Brna 7"; }));
+    ClickControl(GetDlgItem(page, 1024));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(page, 1033)) != FALSE; }));
+    HWND restored = GetDlgItem(page, 1033);
+    ClickControl(restored);
+    ASSERT_TRUE(PostPaste(restored, L"Sign\u00e1l OK"));
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(restored) == L"Signl OK"; }));
+    ClickControl(GetDlgItem(page, 1006));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(page, 1061)) != FALSE; }));
+    TypeInto(GetDlgItem(page, 1061), L"007");
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(GetDlgItem(page, 1061)) == L"007"; }));
+
+    ClickTab(Main(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsPage(2); }));
+    EXPECT_EQ(Service(image).gatewayName().Get(), "Brna 7");
+    EXPECT_EQ(Service(image).signalRestoredSms().Get(), "Signl OK");
+    EXPECT_EQ(Service(image).smsFlags().Get() & kSmsSignalRestored, kSmsSignalRestored);
+    EXPECT_EQ(OutgoingNumber(image, 0).number().Get(), "007");
+
+    // File > Save in file from the keyboard; the name typed into the common dialog, then Enter.
+    const fs::path saved = folder / "typed.gsm";
+    const HWND mainWindow = Main();
+    std::wstring typed;
+    std::atomic<bool> stayedOpen{false};
+    WindowWatcher dialog(
+        [&](HWND w) { return w != mainWindow && ClassOf(w) == L"#32770" && GetDlgItem(w, IDOK) != nullptr; },
+        [&](HWND box) {
+            // The dialog's name field: its plain edit, or the edit inside its name combo box.
+            HWND field = GetDlgItem(box, 0x480);  // edt1
+            if (field == nullptr || !IsWindowVisible(field)) {
+                field = nullptr;
+                EnumChildWindows(
+                    GetDlgItem(box, 0x47C),  // cmb13
+                    [](HWND c, LPARAM p) -> BOOL {
+                        if (ClassOf(c) != L"Edit") {
+                            return TRUE;
+                        }
+                        *reinterpret_cast<HWND*>(p) = c;
+                        return FALSE;
+                    },
+                    reinterpret_cast<LPARAM>(&field));
+            }
+            for (wchar_t c : saved.wstring()) {
+                PostKey(field, c);
+            }
+            const ULONGLONG typing = GetTickCount64() + 5000;
+            while (TextOf(field) != saved.wstring() && GetTickCount64() < typing) {
+                Sleep(20);
+            }
+            typed = TextOf(field);
+            PostKeyPress(field, VK_RETURN);
+            const ULONGLONG deadline = GetTickCount64() + 5000;
+            while (IsWindow(box) && GetTickCount64() < deadline) {
+                Sleep(50);
+            }
+            if (IsWindow(box)) {  // ends the test's wait instead of leaving it blocked
+                stayedOpen = true;
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
+        });
+    SetFocus(Tab());
+    for (UINT key : {static_cast<UINT>(VK_F10), static_cast<UINT>(VK_DOWN), static_cast<UINT>(VK_DOWN),
+                     static_cast<UINT>(VK_DOWN), static_cast<UINT>(VK_RETURN)}) {
+        PostKeyPress(Tab(), key);
+    }
+    const bool savedInTime = PumpDialogUntil(
+        Main(), [&] { return fs::exists(saved) || stayedOpen; }, std::chrono::milliseconds(20000));
+    ASSERT_TRUE(dialog.Found()) << "no file dialog opened";
+    EXPECT_EQ(typed, saved.wstring());
+    ASSERT_FALSE(stayedOpen) << "Enter did not close the file dialog";
+    ASSERT_TRUE(savedInTime);
+    const std::vector<std::uint8_t> bytes = FileBytes(saved);
+    ASSERT_EQ(bytes.size(), image.Data().size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.Data().begin())) << "the saved file is not the image";
 }
 
 // ---- The page over the whole display area

@@ -1,6 +1,7 @@
 #include "win32_test_support.h"
 
 #include <array>
+#include <cstring>
 
 #include "platform/win32/dialog_template_builder.h"
 
@@ -148,6 +149,85 @@ void PostKey(HWND control, wchar_t character) {
     // The character as the message loop's translation of the key makes it; the key messages
     // themselves would be translated a second time by the loop that takes them.
     PostMessageW(control, WM_CHAR, static_cast<WPARAM>(character), 1);
+}
+
+void PostKeyPress(HWND control, UINT virtualKey) {
+    const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    const bool system = virtualKey == VK_F10 || virtualKey == VK_MENU;
+    // The Alt key carries its own "Alt down" context flag.
+    const LPARAM context = virtualKey == VK_MENU ? static_cast<LPARAM>(KF_ALTDOWN) << 16 : 0;
+    const LPARAM down = 1 | static_cast<LPARAM>(scan << 16) | context;
+    const LPARAM up = down | static_cast<LPARAM>(0xC0000000u);
+    PostMessageW(control, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, down);
+    PostMessageW(control, system ? WM_SYSKEYUP : WM_KEYUP, virtualKey, up);
+}
+
+bool PostPaste(HWND edit, const std::wstring& text) {
+    if (!OpenClipboard(edit)) {
+        return false;
+    }
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool placed = false;
+    if (memory != nullptr) {
+        if (void* data = GlobalLock(memory)) {
+            memcpy(data, text.c_str(), bytes);
+            GlobalUnlock(memory);
+            placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        }
+        if (!placed) {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+    if (placed) {
+        PostMessageW(edit, WM_CHAR, 0x16, 1);  // Ctrl+V
+    }
+    return placed;
+}
+
+bool ChooseWithMouse(HWND comboBox, int index) {
+    RECT box{};
+    GetClientRect(comboBox, &box);
+    PostClick(comboBox, POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    if (!PumpUntil([&] { return SendMessageW(comboBox, CB_GETDROPPEDSTATE, 0, 0) != FALSE; })) {
+        return false;
+    }
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(comboBox, &info) || info.hwndList == nullptr) {
+        return false;
+    }
+    SendMessageW(info.hwndList, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);  // scrolls, selects nothing
+    RECT item{};
+    if (SendMessageW(info.hwndList, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) ==
+        LB_ERR) {
+        return false;
+    }
+    PostClick(info.hwndList, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    return PumpUntil([&] {
+        return SendMessageW(comboBox, CB_GETDROPPEDSTATE, 0, 0) == FALSE &&
+               SendMessageW(comboBox, CB_GETCURSEL, 0, 0) == index;
+    });
+}
+
+bool PumpDialogUntil(HWND dialog, const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(limit.count());
+    while (!done()) {
+        if (GetTickCount64() >= deadline) {
+            return done();
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsWindow(dialog) || !IsDialogMessageW(dialog, &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -139,5 +139,18 @@ std::wstring ClassOf(HWND window);
 // client area, and a character typed, posted to the control's own window procedure.
 void PostClick(HWND control, POINT at);
 void PostKey(HWND control, wchar_t character);
+// A key pressed and released on the control that has the focus, as the system posts it (a system
+// key, with Alt or F10, as WM_SYSKEYDOWN and WM_SYSKEYUP).
+void PostKeyPress(HWND control, UINT virtualKey);
+// Ctrl+V on an edit with `text` on the clipboard: the character the message loop makes of the keys,
+// which the edit turns into its paste.
+bool PostPaste(HWND edit, const std::wstring& text);
+// Chooses item `index` of a drop-down list with the mouse: a click opens the list, a click on the
+// item chooses it.
+bool ChooseWithMouse(HWND comboBox, int index);
+// Processes the thread's messages as a dialog's message loop does (keyboard navigation included)
+// until `done` holds or the bound has passed; returns done().
+bool PumpDialogUntil(HWND dialog, const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
 
 }  // namespace korvan::test

@@ -44,6 +44,38 @@ SYSTEMTIME ToSystemTime(const TimeField& t) {
 // two, which leaves a gap); the colons are quoted literals of the picker's format.
 constexpr const wchar_t* kDurationFormat = L"HH':'mm':'ss";
 
+// A field of digits (ES_NUMBER) takes only digits from the keyboard, but the edit control pastes
+// whatever the clipboard holds. A paste with anything but digits is refused as a whole, as a typed
+// letter is, so that no letter reaches a telephone number or a threshold.
+bool ClipboardHoldsOnlyDigits(HWND owner) {
+    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) {
+        return true;  // nothing to paste: the control's own handling does nothing either
+    }
+    bool digits = true;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            for (const wchar_t* c = text; *c != L'\0'; ++c) {
+                digits = digits && *c >= L'0' && *c <= L'9';
+            }
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return digits;
+}
+
+LRESULT CALLBACK DigitsOnlyEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                    DWORD_PTR) {
+    if (message == WM_PASTE && !ClipboardHoldsOnlyDigits(edit)) {
+        MessageBeep(MB_OK);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(edit, &DigitsOnlyEditProc, id);
+    }
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
 TimeField ToTimeField(const SYSTEMTIME& s) {
     return TimeField{s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
 }
@@ -172,6 +204,11 @@ Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creatio
         if (control.kind == ControlClass::TimePicker) {
             SendDlgItemMessageW(window_, control.id, DTM_SETFORMATW, 0,
                                 reinterpret_cast<LPARAM>(kDurationFormat));
+        }
+        if (control.kind == ControlClass::Edit && control.Has(kDigitsOnly)) {
+            if (HWND edit = Item(control.id)) {
+                SetWindowSubclass(edit, &DigitsOnlyEditProc, 1, 0);
+            }
         }
     }
     PrepareWebLinks();

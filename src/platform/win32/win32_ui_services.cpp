@@ -165,10 +165,17 @@ DialogHost* Win32UiServices::CreateChildDialog(DialogHost& parent, int tabContro
     }
     // Lets the tab key move from the tab control into the page and back.
     SetWindowLongPtrW(tab, GWL_EXSTYLE, GetWindowLongPtrW(tab, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+    // A new page gives the focus to its first control. A keyboard user who moves through the tabs
+    // with the arrow keys keeps it on the tabs, so that the next arrow key goes to the next tab and
+    // not to the page's record list.
+    const bool tabsFocused = GetFocus() == tab;
     const DialogTemplateBuffer buffer(dialog);
     Win32DialogCreation creation{&dialog, &procedure, this, instance_, false};
     HWND page = CreateDialogIndirectParamW(instance_, buffer.Get(), tab, &Win32DialogProc,
                                            reinterpret_cast<LPARAM>(&creation));
+    if (tabsFocused && page != nullptr && GetFocus() != tab) {
+        SetFocus(tab);
+    }
     if (page == nullptr) {
         std::cerr << "Page " << dialog.resourceId << " could not be created. Error:" << GetLastError()
                   << "\n";
