@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/win32/win32_text.h"
-#include "platform/win32/win32_ui_services.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {

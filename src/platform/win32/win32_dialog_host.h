@@ -10,19 +10,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32/win32_host_services.h"
 #include "ui/dialog_host.h"
 #include "ui/dialog_procedure.h"
 #include "ui/templates/template_types.h"
 
 namespace korvan {
 
-class Win32UiServices;
-
 // What the Indirect dialog functions pass to Win32DialogProc as their parameter.
 struct Win32DialogCreation {
     const DialogTemplate* dialog = nullptr;
     DialogProcedure* procedure = nullptr;
-    Win32UiServices* services = nullptr;
+    Win32HostServices* services = nullptr;
     HINSTANCE instance = nullptr;
     bool topLevel = false;  // a modal dialog without owner: the tool's main window
 };
@@ -137,7 +136,7 @@ class Win32DialogHost final : public DialogHost {
     HWND window_;
     const DialogTemplate& dialog_;
     DialogProcedure& procedure_;
-    Win32UiServices* services_;
+    Win32HostServices* services_;
     HINSTANCE instance_;
     bool topLevel_;
     mutable int quiet_ = 0;

@@ -11,11 +11,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win32/win32_host_services.h"
 #include "ui/ui_services.h"
 
 namespace korvan {
 
-class Win32UiServices final : public UiServices {
+class Win32UiServices final : public UiServices, public Win32HostServices {
   public:
     // Call on the user-interface thread; `instance` holds the icon and bitmap resources.
     explicit Win32UiServices(HINSTANCE instance);
@@ -42,7 +43,7 @@ class Win32UiServices final : public UiServices {
     void RunBusy(DialogHost* owner, const std::function<void()>& work) override;
 
     // True while the wait cursor is asked for: the tool's windows answer WM_SETCURSOR with it.
-    bool WaitCursorShown() const { return waitCursorDepth_ > 0; }
+    bool WaitCursorShown() const override { return waitCursorDepth_ > 0; }
     // The window a message box for `owner` belongs to: `owner`, or while a modal dialog has
     // disabled the window of `owner`, the topmost modal dialog over it.
     static HWND MessageBoxOwner(HWND owner);
@@ -50,7 +51,7 @@ class Win32UiServices final : public UiServices {
     // The tool's main window (the modal dialog run without owner) while it exists. Once it has
     // closed, posted work is dropped.
     HWND MainWindow() const { return mainWindow_; }
-    void SetMainWindow(HWND window);
+    void SetMainWindow(HWND window) override;
 
     // Message box flags and answers, as MessageBoxW takes and gives them.
     static UINT MessageBoxFlags(MessageIcon icon, MessageButtons buttons);
