@@ -238,7 +238,7 @@ std::string BashCompletion(const CompletionTable& table) {
 
 namespace {
 
-// One option as _arguments takes it: "(-o --output)-o[Output file]:file:_files", one spec per name.
+// One option as _arguments takes it: "(-o --output)-o[Output file]:file:_files", one entry per name.
 std::vector<std::string> ZshSpecs(const CompletionOption& o) {
     std::string exclusion;
     if (o.names.size() > 1) {
@@ -258,8 +258,8 @@ std::vector<std::string> ZshSpecs(const CompletionOption& o) {
 std::string ZshArray(const std::vector<CompletionOption>& options, const char* indent) {
     std::string text;
     for (const CompletionOption& o : options) {
-        for (const std::string& spec : ZshSpecs(o)) {
-            text += indent + spec + "\n";
+        for (const std::string& entry : ZshSpecs(o)) {
+            text += indent + entry + "\n";
         }
     }
     return text;
@@ -292,8 +292,8 @@ std::string ZshCompletion(const CompletionTable& table) {
         s << "                " << c.name << ")\n"
           << "                    _arguments $program_options \\\n";
         for (const CompletionOption& o : c.options) {
-            for (const std::string& spec : ZshSpecs(o)) {
-                s << "                        " << spec << " \\\n";
+            for (const std::string& entry : ZshSpecs(o)) {
+                s << "                        " << entry << " \\\n";
             }
         }
         s << "                        " << (c.takesFiles ? "'*:file:_files'" : "") << " && ret=0 ;;\n";

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -77,6 +78,12 @@ std::string RunScript(const std::string& shell, const std::string& script, int& 
 
 bool Installed(const std::string& shell) {
     return std::system(("command -v " + shell + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// CI's scripts install every shell, so there a missing one is a failure, not a reason to skip.
+bool RunningInCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0' && std::string(ci) != "false";
 }
 
 std::set<std::string> Words(const std::string& text) {
@@ -167,6 +174,7 @@ TEST(Completions, FishCompletesEveryCommandAndOption) {
         }
     }
     if (!Installed("fish")) {
+        ASSERT_FALSE(RunningInCi()) << "fish is not installed (bash scripts/deps.sh core installs it)";
         GTEST_SKIP() << "fish is not installed: its entries are checked, its completion is not run";
     }
     for (const auto& probe : Probes(table)) {
@@ -210,6 +218,7 @@ TEST(Completions, ZshListsEveryCommandAndOption) {
         }
     }
     if (!Installed("zsh")) {
+        ASSERT_FALSE(RunningInCi()) << "zsh is not installed (bash scripts/deps.sh core installs it)";
         GTEST_SKIP() << "zsh is not installed: its entries are checked, its syntax is not";
     }
     int status = -1;
