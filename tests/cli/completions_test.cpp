@@ -80,12 +80,6 @@ bool Installed(const std::string& shell) {
     return std::system(("command -v " + shell + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// CI's scripts install every shell, so there a missing one is a failure, not a reason to skip.
-bool RunningInCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && *ci != '\0' && std::string(ci) != "false";
-}
-
 std::set<std::string> Words(const std::string& text) {
     std::istringstream in(text);
     std::set<std::string> words;
@@ -173,10 +167,7 @@ TEST(Completions, FishCompletesEveryCommandAndOption) {
             EXPECT_TRUE(listed) << option << " of \"" << command << "\"";
         }
     }
-    if (!Installed("fish")) {
-        ASSERT_FALSE(RunningInCi()) << "fish is not installed (bash scripts/deps.sh core installs it)";
-        GTEST_SKIP() << "fish is not installed: its entries are checked, its completion is not run";
-    }
+    ASSERT_TRUE(Installed("fish")) << "fish is not installed (bash scripts/deps.sh core installs it)";
     for (const auto& probe : Probes(table)) {
         std::string line;
         for (const std::string& w : probe) {
@@ -217,10 +208,7 @@ TEST(Completions, ZshListsEveryCommandAndOption) {
             EXPECT_TRUE(listed) << option << " of \"" << command << "\"";
         }
     }
-    if (!Installed("zsh")) {
-        ASSERT_FALSE(RunningInCi()) << "zsh is not installed (bash scripts/deps.sh core installs it)";
-        GTEST_SKIP() << "zsh is not installed: its entries are checked, its syntax is not";
-    }
+    ASSERT_TRUE(Installed("zsh")) << "zsh is not installed (bash scripts/deps.sh core installs it)";
     int status = -1;
     EXPECT_EQ(RunScript("zsh -n", text, status), "");
     EXPECT_EQ(status, 0);
