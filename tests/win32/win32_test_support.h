@@ -118,15 +118,26 @@ class WindowWatcher {
                   Sleep(10);
               }
           }) {}
-    ~WindowWatcher() { thread_.join(); }
+    ~WindowWatcher() { Join(); }
     WindowWatcher(const WindowWatcher&) = delete;
     WindowWatcher& operator=(const WindowWatcher&) = delete;
-    bool Found() const { return found_; }
+    // Waits for the watcher to end, then says whether it found a window and acted on it. Waiting
+    // matters: the window's effect (a file saved, a box closed) can be seen before the watcher has
+    // returned from acting, and what it noted while acting is only complete once it has.
+    bool Found() {
+        Join();
+        return found_;
+    }
 
     // The first visible top-level window of this process that `match` accepts, or nullptr.
     static HWND Find(const std::function<bool(HWND)>& match);
 
   private:
+    void Join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
     std::atomic<bool> found_{false};
     std::thread thread_;
 };
