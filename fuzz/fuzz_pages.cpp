@@ -14,7 +14,7 @@
 #include "fuzz_check.h"
 #include "model/config_image.h"
 #include "ui/clock.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/pages/page_table.h"
 #include "ui/templates/templates.h"
 

@@ -18,9 +18,9 @@
 #include "cli/json_output.h"
 #include "model/defaults.h"
 #include "model/validation.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ops/version.h"
-#include "ui/messages.h"
+#include "text/messages.h"
 
 namespace korvan::cli {
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 
 namespace korvan::cli {
 

@@ -14,7 +14,7 @@
 #include "link/hid_device.h"
 #include "link/report_link.h"
 #include "sim/gateway_simulator.h"
-#include "ui/lang/catalogue_ids.h"
+#include "text/catalogue_ids.h"
 
 namespace korvan::cli {
 

@@ -29,8 +29,8 @@
 #include "ops/password.h"
 #include "ops/version.h"
 #include "sim/simulator_environment.h"
-#include "ui/lang/catalogue.h"
-#include "ui/messages.h"
+#include "text/catalogue.h"
+#include "text/messages.h"
 
 namespace korvan::cli {
 

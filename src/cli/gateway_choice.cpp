@@ -12,8 +12,8 @@
 #include "link/report_link.h"
 #include "link/report_trace.h"
 #include "ops/version.h"
-#include "ui/lang/catalogue.h"
-#include "ui/messages.h"
+#include "text/catalogue.h"
+#include "text/messages.h"
 
 namespace korvan::cli {
 

@@ -6,7 +6,7 @@
 
 #include "cli/cli_common.h"
 #include "formats/image_json.h"
-#include "ui/messages.h"
+#include "text/messages.h"
 
 namespace korvan::cli {
 

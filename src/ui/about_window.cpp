@@ -1,6 +1,6 @@
 #include "ops/version.h"
 #include "ui/about_identity.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/service_dialogs.h"
 #include "ui/templates/service_templates.h"
 #include "ui/text_convert.h"

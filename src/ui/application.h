@@ -7,7 +7,7 @@
 
 #include "link/hid_device.h"
 #include "link/report_link.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/ui_services.h"
 

@@ -1,6 +1,6 @@
 #include "model/records.h"
 #include "ops/detector_search.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/service_dialogs.h"
 #include "ui/templates/service_templates.h"
 

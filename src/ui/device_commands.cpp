@@ -4,7 +4,7 @@
 #include "model/fields.h"
 #include "ops/configuration_transfer.h"
 #include "ops/password.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/password_dialogs.h"
 #include "ui/service_commands.h"

@@ -11,7 +11,7 @@
 
 #include "link/report_link.h"
 #include "ops/firmware.h"
-#include "ui/lang/catalogue_ids.h"
+#include "text/catalogue_ids.h"
 #include "ui/ui_services.h"
 
 namespace korvan {

@@ -1,4 +1,4 @@
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/service_dialogs.h"
 #include "ui/templates/service_templates.h"
 

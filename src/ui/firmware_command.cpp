@@ -5,7 +5,7 @@
 
 #include "ui/device_commands.h"
 #include "ui/firmware_progress_dialog.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/firmware_templates.h"
 

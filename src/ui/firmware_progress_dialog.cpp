@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ops/firmware.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/templates/firmware_templates.h"
 #include "ui/text_convert.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/templates.h"
 

@@ -11,7 +11,7 @@
 #include "model/validation.h"
 #include "ui/device_commands.h"
 #include "ui/language_dialog.h"
-#include "ui/messages.h"
+#include "text/messages.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {

@@ -16,7 +16,7 @@
 #include "ui/clock.h"
 #include "ui/dialog_host.h"
 #include "ui/dialog_procedure.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/pages/page_table.h"
 #include "ui/ui_services.h"
 

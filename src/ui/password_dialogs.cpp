@@ -5,7 +5,7 @@
 #include "ops/password.h"
 #include "ui/device_commands.h"
 #include "ui/dialog_host.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/templates/device_templates.h"
 
 namespace korvan {

@@ -3,7 +3,7 @@
 #include "ops/sim_card.h"
 #include "ops/tavrel.h"
 #include "ops/version.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/service_dialogs.h"
 #include "ui/templates/service_templates.h"
 

@@ -12,7 +12,7 @@
 #include "ops/diagnostics.h"
 #include "ui/dialog_host.h"
 #include "ui/dialog_procedure.h"
-#include "ui/lang/catalogue_ids.h"
+#include "text/catalogue_ids.h"
 #include "ui/ui_services.h"
 
 namespace korvan {

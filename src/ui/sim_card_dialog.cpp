@@ -1,5 +1,5 @@
 #include "ops/sim_card.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/service_dialogs.h"
 #include "ui/templates/service_templates.h"
 

@@ -15,7 +15,7 @@
 #include "gateway_window_fixture.h"
 #include "platform/hidapi/hidraw_loader.h"
 #include "ops/configuration_transfer.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 
 namespace korvan::hidraw_test {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/lang/catalogue.h"
-#include "ui/lang/locale_language.h"
+#include "text/catalogue.h"
+#include "text/locale_language.h"
 
 namespace korvan {
 namespace {

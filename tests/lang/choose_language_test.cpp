@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "named_pipe.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 
 namespace korvan {
 namespace {

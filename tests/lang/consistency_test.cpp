@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 
 namespace korvan {
 namespace {

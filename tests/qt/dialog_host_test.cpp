@@ -30,7 +30,7 @@
 #include "platform/qt/qt_ui_services.h"
 #include "platform/qt/qt_widgets.h"
 #include "qt_test_support.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/templates/template_types.h"
 #include "ui/templates/templates.h"
 

@@ -29,7 +29,7 @@
 #include "qt_test_support.h"
 #include "sim/gateway_simulator.h"
 #include "ui/clock.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/firmware_templates.h"
 #include "ui/templates/templates.h"

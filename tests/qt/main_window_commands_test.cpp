@@ -34,7 +34,7 @@
 #include "qt_test_support.h"
 #include "sim/gateway_simulator.h"
 #include "ui/clock.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/service_templates.h"

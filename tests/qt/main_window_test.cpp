@@ -42,7 +42,7 @@
 #include "sim/gateway_simulator.h"
 #include "ui/application.h"
 #include "ui/clock.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/pages/page_table.h"
 #include "ui/templates/rf_inputs_page.h"

@@ -21,7 +21,7 @@
 #include "platform/qt/qt_ui_services.h"
 #include "qt_test_support.h"
 #include "model/atomic_file.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/templates/template_types.h"
 
 namespace korvan {

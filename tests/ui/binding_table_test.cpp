@@ -10,7 +10,7 @@
 
 #include "fake_host.h"
 #include "model/records.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/pages/binding_table.h"
 #include "ui/pages/io_pages.h"
 #include "ui/pages/links_page.h"

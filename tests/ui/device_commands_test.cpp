@@ -13,7 +13,7 @@
 #include "gateway_window_fixture.h"
 #include "model/defaults.h"
 #include "sim/gateway_simulator.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/templates.h"

@@ -16,7 +16,7 @@
 #include "ops/password.h"
 #include "sim/gateway_simulator.h"
 #include "ui/device_commands.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/firmware_templates.h"

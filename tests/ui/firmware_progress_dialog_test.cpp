@@ -7,7 +7,7 @@
 
 #include "fake_host.h"
 #include "ops/firmware.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/templates/firmware_templates.h"
 #include "ui/templates/templates.h"
 

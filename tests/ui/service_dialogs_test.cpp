@@ -15,7 +15,7 @@
 #include "ops/sim_card.h"
 #include "sim/gateway_simulator.h"
 #include "ui/about_homepage.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/service_commands.h"
 #include "ui/service_dialogs.h"
 #include "ui/templates/service_templates.h"

@@ -15,7 +15,7 @@
 #include "model/records.h"
 #include "sim/gateway_simulator.h"
 #include "ui/device_commands.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/rf_inputs_page.h"

@@ -10,7 +10,7 @@
 #include "model/defaults.h"
 #include "model/records.h"
 #include "sim/gateway_simulator.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/templates.h"
 #include "ui_fixture.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {

@@ -12,7 +12,7 @@
 #include "fake_gateway.h"
 #include "fake_host.h"
 #include "model/defaults.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/templates/templates.h"
 

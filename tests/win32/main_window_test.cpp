@@ -25,7 +25,7 @@
 #include "model/records.h"
 #include "sim/gateway_simulator.h"
 #include "ui/clock.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/pages/page_table.h"
 #include "ui/templates/device_templates.h"

@@ -25,7 +25,7 @@
 #include "platform/win32/win32_dialog_host.h"
 #include "platform/win32/win32_ui_services.h"
 #include "sim/gateway_simulator.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/service_dialogs.h"
 #include "ui/templates/service_templates.h"
 

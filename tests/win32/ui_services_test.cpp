@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/pages/page_table.h"
 #include "ui/templates/templates.h"
 #include "win32_test_support.h"

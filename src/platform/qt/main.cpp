@@ -15,7 +15,7 @@
 #include "platform/qt/qt_ui_services.h"
 #include "sim/simulator_environment.h"
 #include "ui/application.h"
-#include "ui/lang/locale_language.h"
+#include "text/locale_language.h"
 #include "ui/templates/templates.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ui/about_identity.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {

@@ -17,7 +17,7 @@
 
 #include "platform/qt/qt_dialog_host.h"
 #include "platform/qt/qt_widgets.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 
 namespace korvan {
 

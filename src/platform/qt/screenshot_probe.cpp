@@ -33,8 +33,8 @@
 #include "platform/qt/qt_widgets.h"
 #include "sim/simulator_environment.h"
 #include "ui/application.h"
-#include "ui/lang/catalogue.h"
-#include "ui/lang/locale_language.h"
+#include "text/catalogue.h"
+#include "text/locale_language.h"
 #include "ui/pages/page_table.h"
 #include "ui/templates/templates.h"
 

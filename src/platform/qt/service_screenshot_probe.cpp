@@ -24,7 +24,7 @@
 #include "ops/version.h"
 #include "platform/qt/qt_ui_services.h"
 #include "sim/gateway_simulator.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/service_dialogs.h"
 #include "ui/templates/service_templates.h"
 #include "ui/templates/templates.h"

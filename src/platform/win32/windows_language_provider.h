@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 
 namespace korvan {
 

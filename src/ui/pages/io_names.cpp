@@ -1,7 +1,7 @@
 #include "ui/pages/io_names.h"
 
 #include "model/records.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/text_convert.h"
 
 namespace korvan {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/templates/links_page.h"
 #include "ui/templates/templates.h"
 #include "ui/text_convert.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "model/records.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/pages/page_bindings.h"
 #include "ui/templates/templates.h"
 

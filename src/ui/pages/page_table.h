@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "ui/lang/catalogue_ids.h"
+#include "text/catalogue_ids.h"
 #include "ui/pages/page.h"
 #include "ui/templates/template_types.h"
 #include "ui/templates/templates.h"

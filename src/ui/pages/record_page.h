@@ -13,7 +13,7 @@
 
 #include "model/config_image.h"
 #include "model/records.h"
-#include "ui/lang/catalogue_ids.h"
+#include "text/catalogue_ids.h"
 #include "ui/pages/binding_table.h"
 #include "ui/pages/page.h"
 

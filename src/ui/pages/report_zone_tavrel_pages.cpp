@@ -6,7 +6,7 @@
 #include "model/operations.h"
 #include "model/records.h"
 #include "ui/device_commands.h"
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 #include "ui/pages/io_names.h"
 #include "ui/pages/page_bindings.h"
 #include "ui/templates/templates.h"

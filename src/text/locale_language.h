@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "ui/lang/system_language.h"
+#include "text/system_language.h"
 
 namespace korvan {
 

@@ -1,4 +1,4 @@
-#include "ui/messages.h"
+#include "text/messages.h"
 
 namespace korvan {
 

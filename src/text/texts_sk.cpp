@@ -10,7 +10,7 @@
 // firmware = firmvér, Tavrel = panel Tavrel.
 // ON and OFF stay in English, as in every language of the tool.
 
-#include "ui/lang/language_tables.h"
+#include "text/language_tables.h"
 
 namespace korvan {
 namespace {

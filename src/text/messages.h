@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/validation.h"
-#include "ui/lang/catalogue_ids.h"
+#include "text/catalogue_ids.h"
 
 namespace korvan {
 

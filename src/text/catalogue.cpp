@@ -1,10 +1,10 @@
-#include "ui/lang/catalogue.h"
+#include "text/catalogue.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "model/read_file.h"
-#include "ui/lang/locale_language.h"
+#include "text/locale_language.h"
 
 namespace korvan {
 namespace {

@@ -11,7 +11,7 @@
 // link (input to output) = связь; credit = баланс; an input's own action = реакция входа.
 // Buttons keep the Latin "OK" so that the SIM dialog's "нажмите OK" names the button exactly.
 
-#include "ui/lang/language_tables.h"
+#include "text/language_tables.h"
 
 namespace korvan {
 namespace {

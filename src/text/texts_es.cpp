@@ -10,7 +10,7 @@
 // Menu items and buttons use the infinitive; messages address the user as usted.
 // ON and OFF stay as they are.
 
-#include "ui/lang/language_tables.h"
+#include "text/language_tables.h"
 
 namespace korvan {
 namespace {

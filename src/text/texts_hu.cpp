@@ -11,7 +11,7 @@
 // an input's own action = bemeneti művelet.
 // Abbreviations join Hungarian nouns and suffixes with a hyphen (SMS-szöveg, SIM-kártya, SMS-re).
 
-#include "ui/lang/language_tables.h"
+#include "text/language_tables.h"
 
 namespace korvan {
 namespace {

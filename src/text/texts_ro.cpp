@@ -10,7 +10,7 @@
 // Menu items and buttons use the noun form (Citire, Salvare, Anulare); messages address the user
 // formally. ON and OFF stay as they are. Ș and ț are written with the comma below.
 
-#include "ui/lang/language_tables.h"
+#include "text/language_tables.h"
 
 namespace korvan {
 namespace {

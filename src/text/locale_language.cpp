@@ -1,4 +1,4 @@
-#include "ui/lang/locale_language.h"
+#include "text/locale_language.h"
 
 #include <array>
 #include <cstdlib>

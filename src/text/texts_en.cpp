@@ -5,7 +5,7 @@
 // zone (an ARM/DISARM zone), ARM/DISARM (kept as is), sensor / detector (RF input device),
 // actuator / actor (RF output device), ringing once (a call that is not answered), Tavrel (the touch panel).
 
-#include "ui/lang/language_tables.h"
+#include "text/language_tables.h"
 
 namespace korvan {
 namespace {

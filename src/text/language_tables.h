@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "ui/lang/catalogue_ids.h"
+#include "text/catalogue_ids.h"
 
 namespace korvan {
 

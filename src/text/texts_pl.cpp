@@ -10,7 +10,7 @@
 // The ARM/DISARM list items are the zones (Strefa 1-3). Menu items and buttons use the imperative
 // (Zapisz, Anuluj). ON and OFF stay as they are.
 
-#include "ui/lang/language_tables.h"
+#include "text/language_tables.h"
 
 namespace korvan {
 namespace {

@@ -9,7 +9,7 @@
 // Delay ON / OFF = Zpoždění ON / OFF, firmware = firmware (gen. firmwaru), Tavrel = panel Tavrel.
 // ON and OFF stay in English, as in every language of the tool.
 
-#include "ui/lang/language_tables.h"
+#include "text/language_tables.h"
 
 namespace korvan {
 namespace {

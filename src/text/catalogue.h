@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "ui/lang/catalogue_ids.h"
-#include "ui/lang/language_tables.h"
-#include "ui/lang/system_language.h"
+#include "text/catalogue_ids.h"
+#include "text/language_tables.h"
+#include "text/system_language.h"
 
 namespace korvan {
 
