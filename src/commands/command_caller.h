@@ -5,11 +5,13 @@
 // only asks the user and shows where the command stands.
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "link/discovery.h"
 #include "link/hid_device.h"
 #include "link/report_link.h"
+#include "ops/firmware.h"
 
 namespace korvan {
 
@@ -37,6 +39,18 @@ class CommandCaller {
     virtual void ShowStage(CommandStage stage) = 0;
     // Asked while the runner waits for the gateway: true ends the wait as the window's Cancel does.
     virtual bool CancelRequested() = 0;
+
+    // Carries out one conversation with the gateway, which blocks until the gateway has answered.
+    // In place by default; the window runs it on a thread of its own while it keeps painting.
+    virtual void Converse(const std::function<void()>& conversation) { conversation(); }
+    // Asked before a configuration goes to the gateway, once the gateway is open and the password
+    // given: the window stores the visible page and validates the image here. False: nothing is
+    // written.
+    virtual bool ReadyToWrite() { return true; }
+    // Watches a firmware upload that runs on its own thread until it has finished: shows how far it
+    // has come and cancels it on the user's word. The runner joins the upload afterwards.
+    // By default it waits, cancelling when CancelRequested() says so.
+    virtual void WatchUpload(UploadThread& upload);
 };
 
 // The gateway a command talks to: the link, the enumerator that finds the gateway again at the

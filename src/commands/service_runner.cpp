@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "commands/device_runner.h"
 #include "model/fields.h"
 #include "model/operations.h"
 #include "model/records.h"
@@ -14,40 +15,6 @@
 namespace korvan {
 
 namespace {
-
-enum class Opened { kFound, kNotConnected, kAccessDenied };
-
-// Every device command begins with a fresh handle to the gateway.
-Opened Reopen(CommandDevice& device) {
-    const ReopenResult found = ReopenGateway(device.link, device.enumerator, device.streams);
-    if (found.found) {
-        return Opened::kFound;
-    }
-    return found.accessDenied ? Opened::kAccessDenied : Opened::kNotConnected;
-}
-
-// The password goes into every report that follows; asked for only when this connection has none.
-bool PassPasswordGate(ReportLink& link, CommandCaller& caller) {
-    if (link.SessionAuthorized()) {
-        return true;
-    }
-    std::u16string password;
-    password.reserve(64);  // room enough that filling it never leaves a copy behind
-    const bool given = caller.AskPassword(password);
-    if (given) {
-        SetPasswordField(link, password);
-        link.SetSessionAuthorized(true);
-    }
-    WipeSecret(password);
-    return given;
-}
-
-// A refused password does not stay in the output report for the next command.
-void ForgetPasswordUnlessAuthorized(ReportLink& link) {
-    if (!link.SessionAuthorized()) {
-        WipePasswordField(link);
-    }
-}
 
 enum class Waiting { kGoOn, kCancelled, kLost };
 
@@ -154,13 +121,13 @@ bool LearnsItsAddress(std::uint8_t sensorType) {
 }  // namespace
 
 SimReplacementOutcome RunSimCardReplacement(CommandDevice& device, CommandCaller& caller) {
-    switch (Reopen(device)) {
-        case Opened::kFound:
+    switch (OpenGateway(device, false)) {
+        case CommandStart::kReady:
             break;
-        case Opened::kNotConnected:
-            return SimReplacementOutcome::kNotConnected;
-        case Opened::kAccessDenied:
+        case CommandStart::kAccessDenied:
             return SimReplacementOutcome::kAccessDenied;
+        default:
+            return SimReplacementOutcome::kNotConnected;
     }
     if (!PassPasswordGate(device.link, caller)) {
         return SimReplacementOutcome::kNoPassword;
@@ -188,14 +155,14 @@ DetectorSearchResult RunDetectorSearch(CommandDevice& device, CommandCaller& cal
         return result;
     }
     std::optional<DetectorSearchOutcome> notBegun;
-    switch (Reopen(device)) {
-        case Opened::kFound:
+    switch (OpenGateway(device, false)) {
+        case CommandStart::kReady:
             break;
-        case Opened::kNotConnected:
-            notBegun = DetectorSearchOutcome::kNotConnected;
-            break;
-        case Opened::kAccessDenied:
+        case CommandStart::kAccessDenied:
             notBegun = DetectorSearchOutcome::kAccessDenied;
+            break;
+        default:
+            notBegun = DetectorSearchOutcome::kNotConnected;
             break;
     }
     if (!notBegun && !PassPasswordGate(device.link, caller)) {
@@ -224,13 +191,13 @@ TavrelAssignmentOutcome RunTavrelAssignment(CommandDevice& device, int t) {
     if (t < 0 || t >= kTavrelAssignableActions) {
         return TavrelAssignmentOutcome::kNoSuchAction;
     }
-    switch (Reopen(device)) {
-        case Opened::kFound:
+    switch (OpenGateway(device, false)) {
+        case CommandStart::kReady:
             break;
-        case Opened::kNotConnected:
-            return TavrelAssignmentOutcome::kNotConnected;
-        case Opened::kAccessDenied:
+        case CommandStart::kAccessDenied:
             return TavrelAssignmentOutcome::kAccessDenied;
+        default:
+            return TavrelAssignmentOutcome::kNotConnected;
     }
     LinkOperation operation(device.link);
     return SendTavrelAssignment(device.link, static_cast<std::uint8_t>(t)) == TavrelOutcome::kSent
