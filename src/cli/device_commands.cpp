@@ -17,6 +17,7 @@
 #include "cli/image_report.h"
 #include "cli/interrupt.h"
 #include "cli/json_output.h"
+#include "commands/device_runner.h"
 #include "commands/service_runner.h"
 #include "link/discovery.h"
 #include "model/fields.h"
@@ -158,59 +159,6 @@ int ObtainPassword(CliEnvironment& env, const std::string& file, const std::stri
     return kExitOk;
 }
 
-// The gateway for one command: the link, its worker threads and the enumerator that finds it.
-class DeviceSession {
-  public:
-    DeviceSession(CliEnvironment& env, std::unique_ptr<HidEnumerator> enumerator)
-        : env_(env), enumerator_(std::move(enumerator)), link_(&flag_, env.timeouts) {
-        link_.Start();
-    }
-    ~DeviceSession() {
-        WipePasswordField(link_);
-        link_.Stop();
-    }
-
-    // As every device command begins: a fresh handle to the gateway, and for configuration
-    // transfer the one compatible firmware.
-    int Open(bool needsCompatibleVersion) {
-        std::ostringstream discovery;  // the discovery's own lines are not the command's output
-        const ReopenResult found = ReopenGateway(link_, *enumerator_, {&discovery, &discovery});
-        if (!found.found) {
-            return Fail(env_, kExitNotConnected, CatalogueLine(found.accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
-        }
-        if (needsCompatibleVersion && link_.DeviceVersion() != kCompatibleDeviceVersion) {
-            return Fail(env_, kExitIncompatible,
-                        CatalogueLine(MSG_VERSION_INCOMPATIBLE) + " (version " + std::to_string(link_.DeviceVersion()) +
-                            ", this command needs " + std::to_string(kCompatibleDeviceVersion) + ")");
-        }
-        return kExitOk;
-    }
-
-    // Puts the password into every report that follows and forgets the typed copy.
-    void GivePassword(Secret& password) {
-        std::u16string wide = Utf16FromUtf8(password.text);
-        SetPasswordField(link_, wide);
-        WipeSecret(wide);
-        WipeSecret(password.text);
-        link_.SetSessionAuthorized(true);
-    }
-
-    // The failure line of an operation: the link's own word when a transfer was refused.
-    int Failed(int status, TextId message, const std::string& detail) {
-        return Fail(env_, status,
-                    CatalogueLine(flag_.Failed() ? MSG_COMM_FAILED : message) + (detail.empty() ? "" : " (" + detail + ")"));
-    }
-
-    ReportLink& Link() { return link_; }
-    HidEnumerator& Enumerator() { return *enumerator_; }
-
-  private:
-    CliEnvironment& env_;
-    std::unique_ptr<HidEnumerator> enumerator_;
-    FailureFlag flag_;
-    ReportLink link_;
-};
-
 // The gateway the command talks to: --simulator wins over KORVAN_SIMULATOR, which wins over USB.
 int ChooseGateway(CliEnvironment& env, const std::string& simulatorOption, std::unique_ptr<HidEnumerator>& out) {
     const bool fromOption = !simulatorOption.empty();
@@ -229,29 +177,6 @@ int ChooseGateway(CliEnvironment& env, const std::string& simulatorOption, std::
         return Fail(env, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
     }
     return ApplyGatewayChoice(env, out);
-}
-
-// How every device command begins: the gateway chosen and opened afresh (with the version check
-// for the commands that move the configuration) and, for the commands the gateway guards, the
-// password obtained and put into the reports. kExitOk, or the status after the failure line.
-int BeginSession(CliEnvironment& env, const std::string& simulatorOption, bool needsCompatibleVersion,
-                 const std::string* passwordFile, std::optional<DeviceSession>& session) {
-    std::unique_ptr<HidEnumerator> enumerator;
-    if (int s = ChooseGateway(env, simulatorOption, enumerator); s != kExitOk) {
-        return s;
-    }
-    session.emplace(env, std::move(enumerator));
-    if (int s = session->Open(needsCompatibleVersion); s != kExitOk) {
-        return s;
-    }
-    if (passwordFile != nullptr) {
-        Secret password;
-        if (int s = ObtainPassword(env, *passwordFile, "Password: ", password); s != kExitOk) {
-            return s;
-        }
-        session->GivePassword(password);
-    }
-    return kExitOk;
 }
 
 std::string ReadDetail(const ReadResult& r) {
@@ -286,21 +211,6 @@ std::string WriteDetail(const WriteResult& r) {
             break;
     }
     return {};
-}
-
-// Reads the gateway's image; kExitOk, or the status after the failure line.
-int ReadImage(DeviceSession& session, ConfigImage& image) {
-    const ReadResult r = [&] {
-        LinkOperation operation(session.Link());
-        return ReadConfiguration(session.Link(), image);
-    }();
-    if (r.outcome == ReadOutcome::kRead) {
-        return kExitOk;
-    }
-    if (r.outcome == ReadOutcome::kWrongPassword) {
-        return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
-    }
-    return session.Failed(kExitDevice, MSG_DEVICE_READ_FAILED, ReadDetail(r));
 }
 
 // A label of the catalogue followed by a value: "Firmware version: 1.08".
@@ -371,6 +281,184 @@ class ProgressView {
     const bool terminal_;
     int shown_ = -1;
 };
+
+// The runner's questions on a terminal: the password as the other commands ask for it, the card
+// swap as a line to confirm with Enter, the stages as lines on standard error. Ctrl+C cancels only
+// while the gateway is waited for; at a prompt it ends the program as it does anywhere else.
+class TerminalCaller : public CommandCaller {
+  public:
+    TerminalCaller(CliEnvironment& env, const std::string& passwordFile) : env_(env), passwordFile_(passwordFile) {}
+    ~TerminalCaller() override = default;
+    TerminalCaller(const TerminalCaller&) = delete;
+    TerminalCaller& operator=(const TerminalCaller&) = delete;
+
+    bool AskPassword(std::u16string& password) override {
+        Secret typed;
+        status_ = ObtainPassword(env_, passwordFile_, "Password: ", typed);
+        if (status_ != kExitOk) {
+            return false;
+        }
+        std::u16string wide = Utf16FromUtf8(typed.text);
+        password.assign(wide);
+        WipeSecret(wide);
+        return true;
+    }
+
+    bool Confirm(CommandStage /*stage*/) override {
+        interrupt_.reset();
+        env_.err << "Change the SIM card now, then press Enter (Ctrl+C ends the program): " << std::flush;
+        std::string line;
+        if (!std::getline(env_.in, line)) {
+            env_.err << '\n';
+            unconfirmed_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void ShowStage(CommandStage stage) override {
+        switch (stage) {
+            case CommandStage::kSimSigningOff:
+                Waiting(LBL_SIM_SIGNING_OFF);
+                break;
+            case CommandStage::kSimReadingCard:
+                Waiting(LBL_SIM_READING);
+                break;
+            case CommandStage::kDetectorSearching:
+                Waiting(LBL_SEARCHING_DETECTOR);
+                break;
+            case CommandStage::kSimChangeCard:  // Confirm asks
+            case CommandStage::kSimCardRead:    // the command's result, on standard output
+                break;
+        }
+    }
+
+    bool CancelRequested() override { return interrupt_ && interrupt_->Interrupted(); }
+
+    // The upload's progress on standard error; Ctrl+C cancels it as the progress window's Cancel
+    // does, rather than leaving the gateway mid-image with the progress bar cut off.
+    void WatchUpload(UploadThread& upload) override {
+        ProgressView progress(env_.err, env_.errIsTerminal);
+        {
+            const InterruptGuard interrupt;
+            progress.Show(0);  // before the upload thread can have moved on, however busy the machine
+            while (!upload.Finished()) {
+                if (!uploadCancelled_ && interrupt.Interrupted()) {
+                    upload.Cancel();
+                    uploadCancelled_ = true;
+                }
+                progress.Show(upload.Percent());
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            progress.Show(upload.Percent());
+        }
+        progress.End();
+    }
+
+    // The status after AskPassword gave none (its line is written).
+    int PasswordStatus() const { return status_; }
+    // Standard input ended at the card swap prompt.
+    bool Unconfirmed() const { return unconfirmed_; }
+    // Ctrl+C cancelled the firmware upload.
+    bool UploadCancelled() const { return uploadCancelled_; }
+    void EndWaiting() { interrupt_.reset(); }
+
+  private:
+    void Waiting(TextId text) {
+        env_.err << CatalogueLine(text) << " (Ctrl+C cancels)\n" << std::flush;
+        if (!interrupt_) {
+            interrupt_.emplace();
+        }
+    }
+
+    CliEnvironment& env_;
+    const std::string& passwordFile_;
+    std::optional<InterruptGuard> interrupt_;
+    int status_ = kExitOk;
+    bool unconfirmed_ = false;
+    bool uploadCancelled_ = false;
+};
+
+// The gateway for one command: the link, its worker threads and the enumerator that finds it.
+class DeviceSession {
+  public:
+    DeviceSession(CliEnvironment& env, std::unique_ptr<HidEnumerator> enumerator)
+        : env_(env), enumerator_(std::move(enumerator)), link_(&flag_, env.timeouts) {
+        link_.Start();
+    }
+    ~DeviceSession() {
+        WipePasswordField(link_);
+        link_.Stop();
+    }
+
+    // The gateway as the runner takes it; discovery's own lines are not the command's output.
+    CommandDevice Device() { return CommandDevice{link_, *enumerator_, {&discovery_, &discovery_}}; }
+
+    // The line and status of a command whose first steps did not lead to the gateway; kExitOk for
+    // kReady. A missing password has had its line written by the caller that was asked for it.
+    int NotStarted(CommandStart start, const TerminalCaller& caller) {
+        switch (start) {
+            case CommandStart::kReady:
+            case CommandStart::kDeclined:  // the command line is always ready: it validates first
+                return kExitOk;
+            case CommandStart::kNotConnected:
+                return Fail(env_, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
+            case CommandStart::kAccessDenied:
+                return Fail(env_, kExitNotConnected, CatalogueLine(MSG_HID_ACCESS_DENIED));
+            case CommandStart::kIncompatibleVersion:
+                return Fail(env_, kExitIncompatible,
+                            CatalogueLine(MSG_VERSION_INCOMPATIBLE) + " (version " +
+                                std::to_string(link_.DeviceVersion()) + ", this command needs " +
+                                std::to_string(kCompatibleDeviceVersion) + ")");
+            case CommandStart::kNoPassword:
+                return caller.PasswordStatus();
+        }
+        return kExitNotConnected;
+    }
+
+    // The failure line of an operation: the link's own word when a transfer was refused.
+    int Failed(int status, TextId message, const std::string& detail) {
+        return Fail(env_, status,
+                    CatalogueLine(flag_.Failed() ? MSG_COMM_FAILED : message) + (detail.empty() ? "" : " (" + detail + ")"));
+    }
+
+    ReportLink& Link() { return link_; }
+    HidEnumerator& Enumerator() { return *enumerator_; }
+
+  private:
+    CliEnvironment& env_;
+    std::unique_ptr<HidEnumerator> enumerator_;
+    FailureFlag flag_;
+    ReportLink link_;
+    std::ostringstream discovery_;
+};
+
+// The chosen gateway with its link running, for one command; kExitOk, or the status after the
+// failure line.
+int StartSession(CliEnvironment& env, const std::string& simulatorOption, std::optional<DeviceSession>& session) {
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulatorOption, enumerator); s != kExitOk) {
+        return s;
+    }
+    session.emplace(env, std::move(enumerator));
+    return kExitOk;
+}
+
+// The status of a read, after the failure line when it failed.
+int ReadStatus(DeviceSession& session, const ReadResult& r) {
+    if (r.outcome == ReadOutcome::kRead) {
+        return kExitOk;
+    }
+    if (r.outcome == ReadOutcome::kWrongPassword) {
+        return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+    }
+    return session.Failed(kExitDevice, MSG_DEVICE_READ_FAILED, ReadDetail(r));
+}
+
+// The line for a gateway that could not be opened.
+int NotOpened(CliEnvironment& env, bool accessDenied) {
+    return Fail(env, kExitNotConnected, CatalogueLine(accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
+}
 
 }  // namespace
 
@@ -482,10 +570,16 @@ int DeviceCommands::Run(CliEnvironment& env) {
 
 int DeviceCommands::ReadFromGateway(CliEnvironment& env, ConfigImage& image) {
     std::optional<DeviceSession> session;
-    if (int s = BeginSession(env, simulator_, true, &passwordFile_, session); s != kExitOk) {
+    if (int s = StartSession(env, simulator_, session); s != kExitOk) {
         return s;
     }
-    return ReadImage(*session, image);
+    CommandDevice device = session->Device();
+    TerminalCaller caller(env, passwordFile_);
+    const ReadCommandResult r = RunConfigurationRead(device, caller, image);
+    if (r.start != CommandStart::kReady) {
+        return session->NotStarted(r.start, caller);
+    }
+    return ReadStatus(*session, r.read);
 }
 
 int DeviceCommands::Read(CliEnvironment& env) {
@@ -518,25 +612,27 @@ int DeviceCommands::Write(CliEnvironment& env) {
                                              : ""));
     }
     std::optional<DeviceSession> session;
-    if (int s = BeginSession(env, simulator_, true, &passwordFile_, session); s != kExitOk) {
+    if (int s = StartSession(env, simulator_, session); s != kExitOk) {
         return s;
     }
-    const WriteResult w = [&] {
-        LinkOperation operation(session->Link());
-        return WriteConfiguration(session->Link(), image);
-    }();
-    if (w.outcome == WriteOutcome::kWrongPassword) {
+    CommandDevice device = session->Device();
+    TerminalCaller caller(env, passwordFile_);
+    ConfigImage back;
+    const WriteCommandResult r = RunConfigurationWrite(device, caller, image, verify_ ? &back : nullptr);
+    if (r.start != CommandStart::kReady) {
+        return session->NotStarted(r.start, caller);
+    }
+    if (r.write.outcome == WriteOutcome::kWrongPassword) {
         return session->Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
     }
-    if (w.outcome != WriteOutcome::kWritten) {
-        return session->Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(w));
+    if (r.write.outcome != WriteOutcome::kWritten) {
+        return session->Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(r.write));
     }
     env.out << CatalogueLine(MSG_DEVICE_WRITE_DONE) << '\n';
     if (!verify_) {
         return kExitOk;
     }
-    ConfigImage back;
-    if (int s = ReadImage(*session, back); s != kExitOk) {
+    if (int s = ReadStatus(*session, r.verify); s != kExitOk) {
         return s;
     }
     if (back != image) {
@@ -557,8 +653,13 @@ int DeviceCommands::Write(CliEnvironment& env) {
 
 int DeviceCommands::Password(CliEnvironment& env) {
     std::optional<DeviceSession> session;
-    if (int s = BeginSession(env, simulator_, false, nullptr, session); s != kExitOk) {
+    if (int s = StartSession(env, simulator_, session); s != kExitOk) {
         return s;
+    }
+    CommandDevice device = session->Device();
+    TerminalCaller caller(env, passwordFile_);
+    if (const CommandStart start = OpenGateway(device, false); start != CommandStart::kReady) {
+        return session->NotStarted(start, caller);
     }
     Secret old, fresh, confirmation;
     if (int s = ObtainPassword(env, passwordFile_, "Current password: ", old); s != kExitOk) {
@@ -576,14 +677,10 @@ int DeviceCommands::Password(CliEnvironment& env) {
     }
     std::u16string oldWide = Utf16FromUtf8(old.text), newWide = Utf16FromUtf8(fresh.text),
                    confirmWide = Utf16FromUtf8(confirmation.text);
-    const NewPasswordCheck check = CheckNewPassword(newWide, confirmWide);
-    PasswordChangeOutcome outcome = PasswordChangeOutcome::kNotSent;
-    if (check == NewPasswordCheck::kAcceptable) {
-        LinkOperation operation(session->Link());
-        outcome = ChangePassword(session->Link(), oldWide, newWide);
-    }
+    const PasswordCommandResult r = RunPasswordChange(device, caller, oldWide, newWide, confirmWide);
     WipeSecret(oldWide), WipeSecret(newWide), WipeSecret(confirmWide);
-    switch (check) {
+    const PasswordChangeOutcome outcome = r.outcome;
+    switch (r.check) {
         case NewPasswordCheck::kEmpty:
             return Fail(env, kExitPassword, "the new password is empty; a gateway's password cannot be removed");
         case NewPasswordCheck::kMismatch:
@@ -629,13 +726,13 @@ int DeviceCommands::Version(CliEnvironment& env) {
         env.out << Labelled(LBL_PROGRAM_VERSION, program) << '\n';
     }
     DeviceSession session(env, std::move(enumerator));
-    if (int s = session.Open(false); s != kExitOk) {
-        return finish(s);
+    CommandDevice device = session.Device();
+    TerminalCaller caller(env, passwordFile_);
+    const VersionCommandResult command = RunVersionQuery(device, caller);
+    if (command.start != CommandStart::kReady) {
+        return finish(session.NotStarted(command.start, caller));
     }
-    const VersionResult r = [&] {
-        LinkOperation operation(session.Link());
-        return QueryGatewayVersion(session.Link());
-    }();
+    const VersionResult& r = command.version;
     if (r.outcome != VersionOutcome::kAnswered) {
         return finish(session.Failed(kExitDevice, MSG_COMM_FAILED,
                                      r.outcome == VersionOutcome::kOtherAnswer ? "unexpected answer" : "no answer"));
@@ -654,8 +751,15 @@ int DeviceCommands::Version(CliEnvironment& env) {
 
 int DeviceCommands::Diagnostics(CliEnvironment& env) {
     std::optional<DeviceSession> session;
-    if (int s = BeginSession(env, simulator_, false, &passwordFile_, session); s != kExitOk) {
+    if (int s = StartSession(env, simulator_, session); s != kExitOk) {
         return s;
+    }
+    {
+        CommandDevice device = session->Device();
+        TerminalCaller caller(env, passwordFile_);
+        if (const CommandStart start = BeginDiagnostics(device, caller); start != CommandStart::kReady) {
+            return session->NotStarted(start, caller);
+        }
     }
     for (int poll = 1;; ++poll) {
         const DiagnosticsResult r = [&] {
@@ -711,11 +815,19 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
         return Fail(env, kExitInput, CatalogueLine(MSG_FW_FILE_READ_FAILED) + " (" + file_ + ": " + reason + ")");
     }
     std::optional<DeviceSession> session;
-    if (int s = BeginSession(env, simulator_, false, &passwordFile_, session); s != kExitOk) {
+    if (int s = StartSession(env, simulator_, session); s != kExitOk) {
         return s;
     }
-    LinkOperation operation(session->Link());
-    const FirmwareStartResult start = StartFirmwareUpload(session->Link(), image);
+    CommandDevice device = session->Device();
+    TerminalCaller caller(env, passwordFile_);
+    if (const CommandStart opened = OpenGateway(device, false); opened != CommandStart::kReady) {
+        return session->NotStarted(opened, caller);
+    }
+    const FirmwareCommandResult command = RunFirmwareUpgrade(device, caller, image);
+    if (command.start != CommandStart::kReady) {
+        return session->NotStarted(command.start, caller);
+    }
+    const FirmwareStartResult& start = command.request;
     const auto failed = [&](std::int32_t number) {
         return session->Failed(kExitDevice, MSG_FW_UPGRADE_FAILED, "error " + std::to_string(number));
     };
@@ -732,27 +844,8 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
         case FirmwareStartOutcome::kStopped:
             return session->Failed(kExitDevice, MSG_FW_UPGRADE_FAILED, {});
     }
-    ProgressView progress(env.err, env.errIsTerminal);
-    UploadResult result;
-    bool cancelled = false;
-    {
-        // Ctrl+C cancels the upload as the progress window's Cancel does, rather than leaving the
-        // gateway mid-image with the progress bar cut off.
-        const InterruptGuard interrupt;
-        progress.Show(0);  // before the upload thread can have moved on, however busy the machine
-        UploadThread upload(session->Link(), image);
-        while (!upload.Finished()) {
-            if (!cancelled && interrupt.Interrupted()) {
-                upload.Cancel();
-                cancelled = true;
-            }
-            progress.Show(upload.Percent());
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        progress.Show(upload.Percent());
-        result = upload.Join();
-    }
-    progress.End();
+    const UploadResult& result = command.upload;
+    const bool cancelled = caller.UploadCancelled();
     if (!result.completed && cancelled) {
         // The cancel's error number (2630) is the window's way to say so; here it is said in words.
         return Fail(env, kExitDevice, "firmware upload cancelled (Ctrl+C); the firmware was not upgraded");
@@ -770,82 +863,6 @@ namespace korvan::cli {
 
 namespace {
 
-// The runner's questions on a terminal: the password as the other commands ask for it, the card
-// swap as a line to confirm with Enter, the stages as lines on standard error. Ctrl+C cancels only
-// while the gateway is waited for; at a prompt it ends the program as it does anywhere else.
-class TerminalCaller : public CommandCaller {
-  public:
-    TerminalCaller(CliEnvironment& env, const std::string& passwordFile) : env_(env), passwordFile_(passwordFile) {}
-
-    bool AskPassword(std::u16string& password) override {
-        Secret typed;
-        status_ = ObtainPassword(env_, passwordFile_, "Password: ", typed);
-        if (status_ != kExitOk) {
-            return false;
-        }
-        std::u16string wide = Utf16FromUtf8(typed.text);
-        password.assign(wide);
-        WipeSecret(wide);
-        return true;
-    }
-
-    bool Confirm(CommandStage /*stage*/) override {
-        interrupt_.reset();
-        env_.err << "Change the SIM card now, then press Enter (Ctrl+C ends the program): " << std::flush;
-        std::string line;
-        if (!std::getline(env_.in, line)) {
-            env_.err << '\n';
-            unconfirmed_ = true;
-            return false;
-        }
-        return true;
-    }
-
-    void ShowStage(CommandStage stage) override {
-        switch (stage) {
-            case CommandStage::kSimSigningOff:
-                Waiting(LBL_SIM_SIGNING_OFF);
-                break;
-            case CommandStage::kSimReadingCard:
-                Waiting(LBL_SIM_READING);
-                break;
-            case CommandStage::kDetectorSearching:
-                Waiting(LBL_SEARCHING_DETECTOR);
-                break;
-            case CommandStage::kSimChangeCard:  // Confirm asks
-            case CommandStage::kSimCardRead:    // the command's result, on standard output
-                break;
-        }
-    }
-
-    bool CancelRequested() override { return interrupt_ && interrupt_->Interrupted(); }
-
-    // The status after AskPassword gave none (its line is written).
-    int PasswordStatus() const { return status_; }
-    // Standard input ended at the card swap prompt.
-    bool Unconfirmed() const { return unconfirmed_; }
-    void EndWaiting() { interrupt_.reset(); }
-
-  private:
-    void Waiting(TextId text) {
-        env_.err << CatalogueLine(text) << " (Ctrl+C cancels)\n" << std::flush;
-        if (!interrupt_) {
-            interrupt_.emplace();
-        }
-    }
-
-    CliEnvironment& env_;
-    const std::string& passwordFile_;
-    std::optional<InterruptGuard> interrupt_;
-    int status_ = kExitOk;
-    bool unconfirmed_ = false;
-};
-
-// The line for a gateway that could not be opened.
-int NotOpened(CliEnvironment& env, bool accessDenied) {
-    return Fail(env, kExitNotConnected, CatalogueLine(accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
-}
-
 }  // namespace
 
 int DeviceCommands::SimCard(CliEnvironment& env) {
@@ -854,8 +871,7 @@ int DeviceCommands::SimCard(CliEnvironment& env) {
         return s;
     }
     DeviceSession session(env, std::move(enumerator));
-    std::ostringstream discovery;  // the discovery's own lines are not the command's output
-    CommandDevice device{session.Link(), session.Enumerator(), {&discovery, &discovery}};
+    CommandDevice device = session.Device();
     TerminalCaller caller(env, passwordFile_);
     const SimReplacementOutcome outcome = RunSimCardReplacement(device, caller);
     caller.EndWaiting();
@@ -900,8 +916,7 @@ int DeviceCommands::Search(CliEnvironment& env) {
         return s;
     }
     DeviceSession session(env, std::move(enumerator));
-    std::ostringstream discovery;
-    CommandDevice device{session.Link(), session.Enumerator(), {&discovery, &discovery}};
+    CommandDevice device = session.Device();
     TerminalCaller caller(env, passwordFile_);
     // The runner changes the image whatever the outcome, as the page's record; the file receives it
     // only when a sensor was found.
@@ -946,8 +961,7 @@ int DeviceCommands::Tavrel(CliEnvironment& env) {
         return s;
     }
     DeviceSession session(env, std::move(enumerator));
-    std::ostringstream discovery;
-    CommandDevice device{session.Link(), session.Enumerator(), {&discovery, &discovery}};
+    CommandDevice device = session.Device();
     switch (RunTavrelAssignment(device, tavrelAction_ - 1)) {
         case TavrelAssignmentOutcome::kSent:
             env.out << CatalogueLine(MSG_TAVREL_ASSIGN_SENT) << '\n';
