@@ -11,54 +11,12 @@
 
 #include "model/operations.h"
 #include "model/records.h"
-#include "ops_fixture.h"
+#include "runner_fixture.h"
 
 namespace korvan::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A user who answers as told.
-struct ScriptedCaller : CommandCaller {
-    bool AskPassword(std::u16string& text) override {
-        ++passwordAsks;
-        if (!password) {
-            return false;
-        }
-        text = *password;
-        return true;
-    }
-    bool Confirm(CommandStage stage) override {
-        confirmed.push_back(stage);
-        return confirm;
-    }
-    void ShowStage(CommandStage stage) override { stages.push_back(stage); }
-    bool CancelRequested() override { return cancel; }
-
-    std::optional<std::u16string> password = u"pw";
-    bool confirm = true;
-    bool cancel = false;
-    int passwordAsks = 0;
-    std::vector<CommandStage> stages;
-    std::vector<CommandStage> confirmed;
-};
-
-struct RunnerFixture : OpsFixture {
-    RunnerFixture() : OpsFixture(Options()) {}
-    static GatewaySimulatorOptions Options() {
-        GatewaySimulatorOptions options;
-        options.password = "pw";
-        options.signOffDelay = 10ms;
-        options.cardReadDelay = 10ms;
-        options.searchDelay = 10ms;
-        options.searchAddress = 0xA1B2C3;
-        options.searchSuffix = true;
-        return options;
-    }
-    CommandDevice Device() { return CommandDevice{link, *enumerator, {&discovery, &discovery}, 5ms}; }
-
-    std::ostringstream discovery;
-};
 
 TEST_F(RunnerFixture, ASearchLeavesRfInputKAsTheRfInputsPageExpects) {
     constexpr int k = 4;
