@@ -962,7 +962,8 @@ int DeviceCommands::Tavrel(CliEnvironment& env) {
     }
     DeviceSession session(env, std::move(enumerator));
     CommandDevice device = session.Device();
-    switch (RunTavrelAssignment(device, tavrelAction_ - 1)) {
+    TerminalCaller caller(env, passwordFile_);
+    switch (RunTavrelAssignment(device, caller, tavrelAction_ - 1)) {
         case TavrelAssignmentOutcome::kSent:
             env.out << CatalogueLine(MSG_TAVREL_ASSIGN_SENT) << '\n';
             return kExitOk;

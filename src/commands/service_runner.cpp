@@ -187,7 +187,7 @@ DetectorSearchResult RunDetectorSearch(CommandDevice& device, CommandCaller& cal
     return result;
 }
 
-TavrelAssignmentOutcome RunTavrelAssignment(CommandDevice& device, int t) {
+TavrelAssignmentOutcome RunTavrelAssignment(CommandDevice& device, CommandCaller& caller, int t) {
     if (t < 0 || t >= kTavrelAssignableActions) {
         return TavrelAssignmentOutcome::kNoSuchAction;
     }
@@ -199,10 +199,12 @@ TavrelAssignmentOutcome RunTavrelAssignment(CommandDevice& device, int t) {
         default:
             return TavrelAssignmentOutcome::kNotConnected;
     }
-    LinkOperation operation(device.link);
-    return SendTavrelAssignment(device.link, static_cast<std::uint8_t>(t)) == TavrelOutcome::kSent
-               ? TavrelAssignmentOutcome::kSent
-               : TavrelAssignmentOutcome::kNotSent;
+    TavrelOutcome sent = TavrelOutcome::kStopped;
+    caller.Converse([&] {
+        LinkOperation operation(device.link);
+        sent = SendTavrelAssignment(device.link, static_cast<std::uint8_t>(t));
+    });
+    return sent == TavrelOutcome::kSent ? TavrelAssignmentOutcome::kSent : TavrelAssignmentOutcome::kNotSent;
 }
 
 }  // namespace korvan

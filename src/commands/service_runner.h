@@ -69,7 +69,8 @@ enum class TavrelAssignmentOutcome {
     kNotSent,       // the request was not taken in time
 };
 
-// Sends Tavrel action t (0..9) to the gateway. Needs no password and no particular firmware.
-TavrelAssignmentOutcome RunTavrelAssignment(CommandDevice& device, int t);
+// Sends Tavrel action t (0..9) to the gateway, in a conversation the caller runs (Converse). Needs
+// no password and no particular firmware.
+TavrelAssignmentOutcome RunTavrelAssignment(CommandDevice& device, CommandCaller& caller, int t);
 
 }  // namespace korvan

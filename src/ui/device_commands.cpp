@@ -1,8 +1,7 @@
 #include "ui/device_commands.h"
 
-#include "link/discovery.h"
+#include "commands/device_runner.h"
 #include "model/fields.h"
-#include "ops/configuration_transfer.h"
 #include "ops/password.h"
 #include "text/catalogue.h"
 #include "ui/main_window.h"
@@ -14,9 +13,6 @@
 namespace korvan {
 
 namespace {
-
-// The Tavrel actions of the image, numbered from 0.
-inline constexpr int kTavrelActionCount = 10;
 
 // What the user is told when a read ends; nothing for a read the user stopped.
 std::optional<std::pair<TextId, MessageIcon>> ReadMessage(ReadOutcome outcome) {
@@ -51,6 +47,21 @@ std::optional<std::pair<TextId, MessageIcon>> WriteMessage(WriteOutcome outcome)
     }
     return std::nullopt;
 }
+
+// A transfer of the configuration: the wait cursor while it runs, and the visible page stored and
+// the image validated before a write.
+class TransferCaller : public WindowCaller {
+  public:
+    TransferCaller(ServiceContext& context, MainWindow& window) : WindowCaller(context), window_(window) {}
+    void Converse(const std::function<void()>& conversation) override {
+        const WaitCursor waiting(context_.services);
+        WindowCaller::Converse(conversation);
+    }
+    bool ReadyToWrite() override { return window_.StoreReloadAndValidate(); }
+
+  private:
+    MainWindow& window_;
+};
 
 }  // namespace
 
@@ -97,27 +108,26 @@ MessageAnswer DeviceController::ShowMessage(DialogHost* owner, TextId text, Mess
                                              MessageButtons::Ok);
 }
 
+ServiceContext DeviceController::MakeServiceContext(DialogHost* owner) {
+    DialogHost* const busyOwner = owner != nullptr ? owner : window_.Host();
+    return ServiceContext{window_.Services(), Link(), window_.Enumerator(), window_.Streams(), busyOwner,
+                          [this, busyOwner](const std::function<void()>& work) { Converse(busyOwner, work); }};
+}
+
 bool DeviceController::Reopen() {
     return window_.ReopenGateway();
 }
 
 bool DeviceController::PasswordGate() {
-    if (Link().SessionAuthorized()) {
-        return true;
-    }
-    PasswordEntryDialog dialog(*this);
-    window_.Services().RunModalDialog(window_.Host(), PasswordEntryTemplate(), dialog);
-    return Link().SessionAuthorized();
+    ServiceContext context = MakeServiceContext();
+    WindowCaller caller(context);
+    return PassPasswordGate(Link(), caller);
 }
 
-void DeviceController::RunOperation(DialogHost* owner, const std::function<void()>& work) {
+void DeviceController::Converse(DialogHost* owner, const std::function<void()>& conversation) {
     busy_ = true;
-    window_.Services().RunBusy(owner, [this, &work] {
-        LinkOperation operation(Link());
-        work();
-    });
+    window_.Services().RunBusy(owner, conversation);
     busy_ = false;
-    ForgetPasswordUnlessAuthorized();
 }
 
 void DeviceController::EndSession() {
@@ -128,70 +138,58 @@ void DeviceController::EndSession() {
     }
 }
 
-void DeviceController::ForgetPasswordUnlessAuthorized() {
-    if (!Link().SessionAuthorized()) {
-        WipePasswordField(Link());
-    }
-}
-
 void DeviceController::ReadConfiguration() {
-    if (!Reopen() || !window_.CheckDeviceVersion()) {
+    ServiceContext context = MakeServiceContext();
+    TransferCaller caller(context, window_);
+    CommandDevice device = context.Device();
+    const ReadCommandResult result = RunConfigurationRead(device, caller, window_.Image());
+    if (!ShowCommandStart(context, result.start)) {
         return;
     }
-    Link().FlushInput();
-    if (!PasswordGate()) {
-        return;
-    }
-    ReadResult result;
-    {
-        const WaitCursor waiting(window_.Services());
-        RunOperation(window_.Host(), [&] { result = korvan::ReadConfiguration(Link(), window_.Image()); });
-    }
-    if (result.outcome == ReadOutcome::kRead) {
+    if (result.read.outcome == ReadOutcome::kRead) {
         window_.ReloadPage();
     }
-    if (const auto message = ReadMessage(result.outcome)) {
+    if (const auto message = ReadMessage(result.read.outcome)) {
         ShowMessage(window_.Host(), message->first, message->second);
     }
 }
 
 void DeviceController::WriteConfiguration() {
-    if (!Reopen() || !window_.CheckDeviceVersion() || !PasswordGate()) {
+    ServiceContext context = MakeServiceContext();
+    TransferCaller caller(context, window_);
+    CommandDevice device = context.Device();
+    const WriteCommandResult result = RunConfigurationWrite(device, caller, window_.Image());
+    if (!ShowCommandStart(context, result.start)) {
         return;
     }
-    if (!window_.StoreReloadAndValidate()) {
-        return;
-    }
-    WriteResult result;
-    {
-        const WaitCursor waiting(window_.Services());
-        RunOperation(window_.Host(), [&] { result = korvan::WriteConfiguration(Link(), window_.Image()); });
-    }
-    if (const auto message = WriteMessage(result.outcome)) {
+    if (const auto message = WriteMessage(result.write.outcome)) {
         ShowMessage(window_.Host(), message->first, message->second);
     }
 }
 
 void DeviceController::ChangePassword() {
-    if (!Reopen()) {
+    ServiceContext context = MakeServiceContext();
+    CommandDevice device = context.Device();
+    if (!ShowCommandStart(context, OpenGateway(device, false))) {
         return;
     }
-    PasswordChangeDialog dialog(*this);
+    PasswordChangeDialog dialog(window_.Services(), [this](DialogHost& owner, std::u16string_view oldPassword,
+                                                          std::u16string_view newPassword,
+                                                          std::u16string_view confirmation) {
+        // The dialog stays on top while the gateway answers, and owns the messages.
+        ServiceContext dialogContext = MakeServiceContext(&owner);
+        WindowCaller caller(dialogContext);
+        CommandDevice gateway = dialogContext.Device();
+        return RunPasswordChange(gateway, caller, oldPassword, newPassword, confirmation);
+    });
     window_.Services().RunModalDialog(window_.Host(), PasswordChangeTemplate(), dialog);
 }
 
 // ---- Service commands
 
-ServiceContext DeviceController::MakeServiceContext() {
-    return ServiceContext{window_.Services(), Link(), window_.Enumerator(), window_.Streams(), window_.Host(),
-                          [this](const std::function<void()>& work) { RunOperation(window_.Host(), work); }};
-}
-
 void DeviceController::QueryVersion() {
-    // Without a gateway the warning comes first, then the window with dashes.
-    const bool present = Reopen();
     ServiceContext context = MakeServiceContext();
-    QueryVersionAndShowAbout(context, present);
+    QueryVersionAndShowAbout(context);
 }
 
 void DeviceController::ReplaceSim() {
@@ -200,16 +198,30 @@ void DeviceController::ReplaceSim() {
     }
     ServiceContext context = MakeServiceContext();
     ReplaceSimCard(context);
-    ForgetPasswordUnlessAuthorized();
+    ForgetPasswordUnlessAuthorized(Link());
 }
 
 void DeviceController::Diagnostics() {
-    if (!Reopen() || !PasswordGate()) {
+    ServiceContext context = MakeServiceContext();
+    WindowCaller caller(context);
+    CommandDevice device = context.Device();
+    if (!ShowCommandStart(context, BeginDiagnostics(device, caller))) {
         return;
     }
-    ServiceContext context = MakeServiceContext();
     RunDiagnostics(context);
-    ForgetPasswordUnlessAuthorized();
+    ForgetPasswordUnlessAuthorized(Link());
+}
+
+bool DeviceController::SearchDetector(DialogHost& page, int k) {
+    if (!window_.ReopenGateway(false)) {
+        ShowMessage(&page, MSG_NOT_CONNECTED, MessageIcon::Warning);
+        return false;
+    }
+    if (!PasswordGate()) {
+        return false;
+    }
+    RfDetectorSearch(k, &page);
+    return true;
 }
 
 void DeviceController::RfDetectorSearch(int k, DialogHost* page) {
@@ -217,16 +229,13 @@ void DeviceController::RfDetectorSearch(int k, DialogHost* page) {
         return;
     }
     ServiceContext context = MakeServiceContext();
-    SearchDetector(context, window_.Image(), k, page != nullptr ? page : window_.Host());
-    ForgetPasswordUnlessAuthorized();
+    korvan::SearchDetector(context, window_.Image(), k, page != nullptr ? page : window_.Host());
+    ForgetPasswordUnlessAuthorized(Link());
 }
 
-void DeviceController::TavrelAssignment(int t, DialogHost* page) {
-    if (t < 0 || t >= kTavrelActionCount) {
-        return;
-    }
+void DeviceController::AssignTavrel(DialogHost& page, int t) {
     ServiceContext context = MakeServiceContext();
-    AssignTavrel(context, t, page != nullptr ? page : window_.Host());
+    korvan::AssignTavrel(context, t, &page);
 }
 
 }  // namespace korvan

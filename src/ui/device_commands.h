@@ -12,17 +12,21 @@
 #include "link/report_link.h"
 #include "ops/firmware.h"
 #include "text/catalogue_ids.h"
+#include "ui/pages/page.h"
 #include "ui/ui_services.h"
 
 namespace korvan {
 
 class MainWindow;
 class DialogHost;
+struct ServiceContext;
 
-class DeviceController {
+// The window's side of the device commands: the device-command runner carries each one out, and
+// this controller turns its questions and outcomes into dialogs and message boxes.
+class DeviceController : public PageDeviceCommands {
   public:
     explicit DeviceController(MainWindow& window);
-    ~DeviceController();
+    ~DeviceController() override;
     DeviceController(const DeviceController&) = delete;
     DeviceController& operator=(const DeviceController&) = delete;
 
@@ -39,25 +43,22 @@ class DeviceController {
     void Diagnostics();         // "Diagnostics"
 
     // ---- Commands of the pages
+    bool SearchDetector(DialogHost& page, int k) override;
+    void AssignTavrel(DialogHost& page, int t) override;
     // Page 5: the search for the sensor of RF input k (0..9), in a modal window owned by `page`
-    // (nullptr: the main window). The page has re-opened the gateway (Reopen) and passed the
-    // password gate (PasswordGate) before. Afterwards RF input k holds the found address and suffix
-    // with its sensor type kept, or sensor type 0 and its NC bits set; the page applies its NC rule
-    // and shows the record again.
+    // (nullptr: the main window), once the gateway is open and the password gate passed.
+    // Afterwards RF input k holds the found address and suffix with its sensor type kept, or sensor
+    // type 0 and its NC bits set; the page applies its NC rule and shows the record again.
     void RfDetectorSearch(int k, DialogHost* page = nullptr);
-    // Page 9: re-opens the gateway and sends Tavrel action t (0..9, the selection of the page's
-    // list); the messages are owned by `page` (nullptr: the main window). Nothing in the image
-    // changes.
-    void TavrelAssignment(int t, DialogHost* page = nullptr);
 
     // ---- Steps the commands are built from
     // Closes the held device and looks for the gateway afresh; warns "not connected" when absent.
     bool Reopen();
     // True when the session is unlocked, after asking for the password (dialog 119) if needed.
     bool PasswordGate();
-    // Runs one conversation with the gateway as one device command, on a thread of its own while
-    // the window keeps painting and takes no input. `owner` is the window that stays disabled.
-    void RunOperation(DialogHost* owner, const std::function<void()>& work);
+    // Runs one conversation with the gateway on a thread of its own while the window keeps painting
+    // and takes no input. `owner` is the window that stays disabled.
+    void Converse(DialogHost* owner, const std::function<void()>& conversation);
     // True while a conversation runs: the main window may not close then.
     bool Busy() const { return busy_; }
     // Ends the session: SessionAuthorized is cleared and the password leaves the output report.
@@ -69,12 +70,13 @@ class DeviceController {
     MainWindow& Window() const { return window_; }
     ReportLink& Link() const;
 
+    // The window's side of a command: its messages and conversations owned by `owner` (nullptr:
+    // the main window).
+    ServiceContext MakeServiceContext(DialogHost* owner = nullptr);
+
   private:
-    struct ServiceContext MakeServiceContext();
-    // After a conversation: a session that is not (or no longer) unlocked keeps no password.
-    void ForgetPasswordUnlessAuthorized();
-    // The upload on its own thread under the progress window; returns once the thread is joined.
-    UploadResult RunUpload(const FirmwareImage& image);
+    // Watches the upload under the progress window; true when the user cancelled it there.
+    bool WatchUpload(UploadThread& upload);
 
     MainWindow& window_;
     bool busy_ = false;

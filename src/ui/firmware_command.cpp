@@ -3,10 +3,12 @@
 
 #include "ui/firmware_command.h"
 
+#include "commands/device_runner.h"
+#include "text/catalogue.h"
 #include "ui/device_commands.h"
 #include "ui/firmware_progress_dialog.h"
-#include "text/catalogue.h"
 #include "ui/main_window.h"
+#include "ui/service_commands.h"
 #include "ui/templates/firmware_templates.h"
 
 namespace korvan {
@@ -24,6 +26,20 @@ class UploadThreadJob : public UploadJob {
 
   private:
     UploadThread& upload_;
+};
+
+// The runner's questions for the firmware upgrade: the upload is watched under the progress window.
+class FirmwareCaller : public WindowCaller {
+  public:
+    FirmwareCaller(ServiceContext& context, const std::function<bool(UploadThread&)>& watch)
+        : WindowCaller(context), watch_(watch) {}
+    void WatchUpload(UploadThread& upload) override { cancelled_ = watch_(upload); }
+    // The user cancelled in the progress window.
+    bool Cancelled() const { return cancelled_; }
+
+  private:
+    const std::function<bool(UploadThread&)>& watch_;
+    bool cancelled_ = false;
 };
 
 }  // namespace
@@ -55,7 +71,9 @@ std::u16string FirmwareFailureText(std::int32_t number) {
 }
 
 void DeviceController::UpgradeFirmware() {
-    if (!Reopen()) {
+    ServiceContext context = MakeServiceContext();
+    CommandDevice device = context.Device();
+    if (!ShowCommandStart(context, OpenGateway(device, false))) {
         return;
     }
     UiServices& services = window_.Services();
@@ -77,17 +95,16 @@ void DeviceController::UpgradeFirmware() {
         services.ShowMessageBox(owner, *message, CatalogueText(APP_CAPTION), MessageIcon::Error, MessageButtons::Ok);
         return;
     }
-    Link().FlushInput();
-    if (!PasswordGate()) {
+    const std::function<bool(UploadThread&)> watch = [this](UploadThread& upload) { return WatchUpload(upload); };
+    FirmwareCaller caller(context, watch);
+    const FirmwareCommandResult result = RunFirmwareUpgrade(device, caller, image);
+    if (!ShowCommandStart(context, result.start)) {
         return;
     }
-
-    FirmwareStartResult start;
-    RunOperation(owner, [&] { start = StartFirmwareUpload(Link(), image); });
     const auto fail = [&](const std::u16string& text) {
         services.ShowMessageBox(owner, text, CatalogueText(APP_CAPTION), MessageIcon::Error, MessageButtons::Ok);
     };
-    switch (start.outcome) {
+    switch (result.request.outcome) {
         case FirmwareStartOutcome::kAccepted:
             break;
         case FirmwareStartOutcome::kNotSent:
@@ -99,44 +116,31 @@ void DeviceController::UpgradeFirmware() {
             return;
         case FirmwareStartOutcome::kRefused:
         case FirmwareStartOutcome::kUnexpectedAnswer:
-            fail(FirmwareFailureText(start.number));
+            fail(FirmwareFailureText(result.request.number));
             return;
         case FirmwareStartOutcome::kStopped:
             return;
     }
-
-    const UploadResult result = RunUpload(image);
-    if (result.completed) {
+    UploadResult upload = result.upload;
+    // A cancel that came after the gateway had accepted the image does not undo it.
+    if (caller.Cancelled() && !upload.completed) {
+        upload = UploadResult::Failed(kUploadCancelled);
+    }
+    if (upload.completed) {
         ShowMessage(owner, MSG_FW_UPGRADE_DONE, MessageIcon::Information);
     } else {
-        fail(FirmwareFailureText(result.number));
+        fail(FirmwareFailureText(upload.number));
     }
 }
 
-UploadResult DeviceController::RunUpload(const FirmwareImage& image) {
+bool DeviceController::WatchUpload(UploadThread& upload) {
     // The main window stays open until the upload thread has been joined.
     busy_ = true;
-    UploadResult result;
-    {
-        LinkOperation operation(Link());
-        UploadThread upload(Link(), image);
-        UploadThreadJob job(upload);
-        FirmwareProgressDialog dialog(job);
-        window_.Services().RunModalDialog(window_.Host(), FirmwareProgressTemplate(), dialog);
-        // The window may also have gone without Cancel (the host tore it down): stop the upload
-        // then too, rather than leave it running unwatched.
-        if (!upload.Finished()) {
-            upload.Cancel();
-        }
-        result = upload.Join();
-        // A cancel that came after the gateway had accepted the image does not undo it.
-        if (dialog.Cancelled() && !result.completed) {
-            result = UploadResult::Failed(kUploadCancelled);
-        }
-    }
+    UploadThreadJob job(upload);
+    FirmwareProgressDialog dialog(job);
+    window_.Services().RunModalDialog(window_.Host(), FirmwareProgressTemplate(), dialog);
     busy_ = false;
-    ForgetPasswordUnlessAuthorized();
-    return result;
+    return dialog.Cancelled();
 }
 
 }  // namespace korvan

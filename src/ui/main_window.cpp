@@ -78,12 +78,7 @@ MainWindow::MainWindow(MainWindowEnvironment& environment, ConfigImage& image)
     : env_(environment),
       image_(image),
       devices_(std::make_unique<DeviceController>(*this)),
-      pageContext_{image, selectedRecord_, environment.clock, kPageBackgroundColour, devices_.get(), {}} {
-    // Page 5 teaches the gateway a sensor through the device commands.
-    pageContext_.detectorSearch = [this](DialogHost& owner, int rfInput) {
-        devices_->RfDetectorSearch(rfInput, &owner);
-    };
-}
+      pageContext_{image, selectedRecord_, environment.clock, kPageBackgroundColour, devices_.get()} {}
 
 MainWindow::~MainWindow() = default;
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ops/password.h"
-#include "ui/device_commands.h"
-#include "ui/dialog_host.h"
 #include "text/catalogue.h"
+#include "ui/dialog_host.h"
+#include "ui/service_dialogs.h"
 #include "ui/templates/device_templates.h"
 
 namespace korvan {
@@ -40,18 +40,16 @@ bool PasswordEntryDialog::OnCommand(int controlId, int /*notifyCode*/) {
         std::u16string password = host_->ItemText(kPasswordEditId);
         if (TooLong(password)) {
             WipeSecret(password);
-            devices_.ShowMessage(host_, MSG_PASSWORD_TOO_LONG, MessageIcon::Error);
+            ShowServiceMessage(services_, host_, MSG_PASSWORD_TOO_LONG, MessageIcon::Error);
             return true;
         }
         host_->SetItemText(kPasswordEditId, u"");
-        devices_.Link().SetSessionAuthorized(true);
-        SetPasswordField(devices_.Link(), password);
+        password_.assign(password);
         WipeSecret(password);
         host_->EndDialog(kIdOk);
         return true;
     }
     if (controlId == kIdCancel) {
-        devices_.Link().SetSessionAuthorized(false);
         host_->SetItemText(kPasswordEditId, u"");
         host_->EndDialog(kIdCancel);
         return true;
@@ -60,7 +58,7 @@ bool PasswordEntryDialog::OnCommand(int controlId, int /*notifyCode*/) {
 }
 
 bool PasswordEntryDialog::OnClose() {
-    // The close box leaves SessionAuthorized as it was (the gate opens the dialog only when unset).
+    // The close box declines as Cancel does.
     host_->SetItemText(kPasswordEditId, u"");
     host_->EndDialog(kIdCancel);
     return true;
@@ -84,7 +82,7 @@ bool PasswordChangeDialog::OnInit(DialogHost& host) {
 
 bool PasswordChangeDialog::OnCommand(int controlId, int /*notifyCode*/) {
     if (controlId == kIdOk) {
-        Change();
+        ChangeOnGateway();
         return true;
     }
     if (controlId == kIdCancel) {
@@ -101,7 +99,7 @@ bool PasswordChangeDialog::OnClose() {
     return OnCommand(kIdCancel, kBnClicked);
 }
 
-void PasswordChangeDialog::Change() {
+void PasswordChangeDialog::ChangeOnGateway() {
     // The edits keep what was typed while the dialog stays open after a refused entry.
     std::u16string oldPassword = host_->ItemText(kOldPasswordEditId);
     std::u16string confirmation = host_->ItemText(kConfirmPasswordEditId);
@@ -113,42 +111,36 @@ void PasswordChangeDialog::Change() {
     };
     if (TooLong(oldPassword) || TooLong(newPassword) || TooLong(confirmation)) {
         wipe();
-        devices_.ShowMessage(host_, MSG_PASSWORD_TOO_LONG, MessageIcon::Error);
+        ShowServiceMessage(services_, host_, MSG_PASSWORD_TOO_LONG, MessageIcon::Error);
         return;
     }
-
-    switch (CheckNewPassword(newPassword, confirmation)) {
+    const PasswordCommandResult result = change_(*host_, oldPassword, newPassword, confirmation);
+    wipe();
+    switch (result.check) {
         case NewPasswordCheck::kEmpty:
-            wipe();
-            devices_.Link().SetSessionAuthorized(false);
-            devices_.EndSession();
-            devices_.ShowMessage(host_, MSG_WRONG_PASSWORD, MessageIcon::Error);
+            // The session has ended: the next command asks for the password again.
+            ShowServiceMessage(services_, host_, MSG_WRONG_PASSWORD, MessageIcon::Error);
             return;
         case NewPasswordCheck::kMismatch:
-            wipe();
-            devices_.ShowMessage(host_, MSG_PASSWORD_MISMATCH, MessageIcon::Error);
+            ShowServiceMessage(services_, host_, MSG_PASSWORD_MISMATCH, MessageIcon::Error);
             return;
         case NewPasswordCheck::kAcceptable:
             break;
     }
-
-    PasswordChangeOutcome outcome = PasswordChangeOutcome::kNotSent;
-    devices_.RunOperation(host_, [&] { outcome = korvan::ChangePassword(devices_.Link(), oldPassword, newPassword); });
-    wipe();
     for (int edit : {kOldPasswordEditId, kNewPasswordEditId, kConfirmPasswordEditId}) {
         host_->SetItemText(edit, u"");
     }
-    switch (outcome) {
+    switch (result.outcome) {
         case PasswordChangeOutcome::kChanged:
-            devices_.ShowMessage(host_, MSG_PASSWORD_CHANGED, MessageIcon::Information);
+            ShowServiceMessage(services_, host_, MSG_PASSWORD_CHANGED, MessageIcon::Information);
             break;
         case PasswordChangeOutcome::kNotSent:
         case PasswordChangeOutcome::kNoAnswer:
         case PasswordChangeOutcome::kStopped:
-            devices_.ShowMessage(host_, MSG_COMM_FAILED, MessageIcon::Error);
+            ShowServiceMessage(services_, host_, MSG_COMM_FAILED, MessageIcon::Error);
             break;
         case PasswordChangeOutcome::kRejected:
-            devices_.ShowMessage(host_, MSG_WRONG_PASSWORD, MessageIcon::Error);
+            ShowServiceMessage(services_, host_, MSG_WRONG_PASSWORD, MessageIcon::Error);
             break;
     }
     host_->EndDialog(kIdOk);

@@ -1,10 +1,12 @@
 #include "ui/service_commands.h"
 
+#include "commands/service_runner.h"
 #include "ops/sim_card.h"
-#include "ops/tavrel.h"
 #include "ops/version.h"
 #include "text/catalogue.h"
+#include "ui/password_dialogs.h"
 #include "ui/service_dialogs.h"
+#include "ui/templates/device_templates.h"
 #include "ui/templates/service_templates.h"
 
 namespace korvan {
@@ -12,15 +14,56 @@ namespace korvan {
 namespace {
 
 void Converse(ServiceContext& context, const std::function<void()>& work) {
+    const auto conversation = [&] {
+        LinkOperation operation(context.link);
+        work();
+    };
     if (context.converse) {
-        context.converse(work);
-        return;
+        context.converse(conversation);
+    } else {
+        conversation();
     }
-    LinkOperation operation(context.link);
-    work();
 }
 
 }  // namespace
+
+bool WindowCaller::AskPassword(std::u16string& password) {
+    PasswordEntryDialog dialog(context_.services, password);
+    return context_.services.RunModalDialog(context_.owner, PasswordEntryTemplate(), dialog) == kIdOk;
+}
+
+void WindowCaller::Converse(const std::function<void()>& conversation) {
+    if (context_.converse) {
+        context_.converse(conversation);
+    } else {
+        conversation();
+    }
+}
+
+bool ShowCommandStart(ServiceContext& context, CommandStart start) {
+    switch (start) {
+        case CommandStart::kReady:
+            return true;
+        case CommandStart::kNotConnected:
+        case CommandStart::kAccessDenied: {
+            std::u16string text = CatalogueText(MSG_NOT_CONNECTED);
+            if (start == CommandStart::kAccessDenied) {
+                // The gateway is there but this user may not open it: say how to fix that.
+                text += u'\n';
+                text += CatalogueText(MSG_HID_ACCESS_DENIED);
+            }
+            ShowServiceMessage(context.services, context.owner, text, MessageIcon::Warning);
+            return false;
+        }
+        case CommandStart::kIncompatibleVersion:
+            ShowServiceMessage(context.services, context.owner, MSG_VERSION_INCOMPATIBLE, MessageIcon::Warning);
+            return false;
+        case CommandStart::kNoPassword:  // the user declined the password: nothing to say
+        case CommandStart::kDeclined:    // the image's check has said why
+            return false;
+    }
+    return false;
+}
 
 void ReplaceSimCard(ServiceContext& context) {
     SimSignOffOutcome outcome = SimSignOffOutcome::kStopped;
@@ -50,13 +93,15 @@ void RunDiagnostics(ServiceContext& context) {
     context.services.RunModalDialog(context.owner, DiagnosticsTemplate(), dialog);
 }
 
-void QueryVersionAndShowAbout(ServiceContext& context, bool gatewayPresent) {
-    if (!gatewayPresent) {
+void QueryVersionAndShowAbout(ServiceContext& context) {
+    WindowCaller caller(context);
+    CommandDevice device = context.Device();
+    const VersionCommandResult result = RunVersionQuery(device, caller);
+    if (!ShowCommandStart(context, result.start)) {
+        // Without a gateway the window comes after the warning, with dashes.
         WriteVersionPlaceholder(context.link);
     } else {
-        VersionOutcome outcome = VersionOutcome::kStopped;
-        Converse(context, [&] { outcome = QueryGatewayVersion(context.link).outcome; });
-        switch (outcome) {
+        switch (result.version.outcome) {
             case VersionOutcome::kAnswered:
                 break;
             case VersionOutcome::kNotSent:
@@ -79,17 +124,22 @@ void SearchDetector(ServiceContext& context, ConfigImage& image, int k, DialogHo
 }
 
 void AssignTavrel(ServiceContext& context, int t, DialogHost* page) {
-    const ReopenResult reopened = ReopenGateway(context.link, context.enumerator, context.streams);
-    if (!reopened.found) {
-        ShowServiceMessage(context.services, page, MSG_NOT_CONNECTED, MessageIcon::Warning);
-        return;
-    }
-    TavrelOutcome outcome = TavrelOutcome::kStopped;
-    Converse(context, [&] { outcome = SendTavrelAssignment(context.link, static_cast<std::uint8_t>(t)); });
-    if (outcome == TavrelOutcome::kSent) {
-        ShowServiceMessage(context.services, page, MSG_TAVREL_ASSIGN_SENT, MessageIcon::Information);
-    } else {
-        ShowServiceMessage(context.services, page, MSG_COMM_FAILED, MessageIcon::Error);
+    context.owner = page;
+    WindowCaller caller(context);
+    CommandDevice device = context.Device();
+    switch (RunTavrelAssignment(device, caller, t)) {
+        case TavrelAssignmentOutcome::kSent:
+            ShowServiceMessage(context.services, page, MSG_TAVREL_ASSIGN_SENT, MessageIcon::Information);
+            return;
+        case TavrelAssignmentOutcome::kNotConnected:
+        case TavrelAssignmentOutcome::kAccessDenied:
+            ShowServiceMessage(context.services, page, MSG_NOT_CONNECTED, MessageIcon::Warning);
+            return;
+        case TavrelAssignmentOutcome::kNoSuchAction:  // the page's list holds actions 0..9 only
+            return;
+        case TavrelAssignmentOutcome::kNotSent:
+            ShowServiceMessage(context.services, page, MSG_COMM_FAILED, MessageIcon::Error);
+            return;
     }
 }
 

@@ -383,16 +383,19 @@ class AboutTest : public ServiceUiTest {
 TEST_F(AboutTest, ShowsTheGatewaysFirmwareAndName) {
     ExpectAbout(u"Program version: 1.08f\nFirmware version: 1.08\nName of GSM gateway: Hall gateway");
     ServiceContext context = Context();
-    QueryVersionAndShowAbout(context, true);
+    QueryVersionAndShowAbout(context);
     EXPECT_EQ(fake.ModalDialogsRun(), std::vector<int>{kAboutDialogId});
     EXPECT_TRUE(fake.MessageBoxes().empty());
 }
 
 TEST_F(AboutTest, WithoutAGatewayShowsDashes) {
     ExpectAbout(u"Program version: 1.08f\nFirmware version: -----\nName of GSM gateway: -----");
+    gateway->SetPlugged(false);
     ServiceContext context = Context();
-    QueryVersionAndShowAbout(context, false);
+    QueryVersionAndShowAbout(context);
     EXPECT_EQ(fake.ModalDialogsRun(), std::vector<int>{kAboutDialogId});
+    ASSERT_EQ(fake.MessageBoxes().size(), 1u);  // the warning comes first, then the window
+    EXPECT_EQ(LastMessage().text, u"\"Korvan\" not connected");
 }
 
 TEST_F(AboutTest, FailedQueryShowsNoWindow) {
@@ -413,7 +416,7 @@ TEST_F(AboutTest, FailedQueryShowsNoWindow) {
         Connect(options);
         const std::size_t before = fake.MessageBoxes().size();
         ServiceContext context = Context();
-        QueryVersionAndShowAbout(context, true);
+        QueryVersionAndShowAbout(context);
         ASSERT_EQ(fake.MessageBoxes().size(), before + (c.message ? 1 : 0));
         if (c.message) {
             EXPECT_EQ(LastMessage().text, u"Communication with \"Korvan\" failed");

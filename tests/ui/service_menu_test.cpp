@@ -211,13 +211,13 @@ TEST_F(ServiceMenuTest, SensorTypeFallsBackToNotUsedWithoutTheRightPassword) {
 
 TEST_F(ServiceMenuTest, TavrelAssignmentSendsTheAction) {
     Open();
-    window->Devices().TavrelAssignment(9);
+    window->Devices().AssignTavrel(*window->Host(), 9);
     EXPECT_EQ(gateway->LastTavrelAction(), 9);
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Assignment to Tavrel sent"});
     EXPECT_TRUE(fake.ModalDialogsRun().empty());  // no password for the assignment
 
     gateway->SetPlugged(false);
-    window->Devices().TavrelAssignment(2);
+    window->Devices().AssignTavrel(*window->Host(), 2);
     EXPECT_EQ(Messages().back(), u"\"Korvan\" not connected");
 }
 

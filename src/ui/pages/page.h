@@ -16,7 +16,19 @@
 
 namespace korvan {
 
-class DeviceController;
+// The device commands that pages start; the main window's device controller carries them out.
+class PageDeviceCommands {
+  public:
+    virtual ~PageDeviceCommands() = default;
+    // RF inputs page: re-opens the gateway (a warning owned by `page` when it is absent), passes
+    // the password gate and searches for the sensor of RF input k (0..9) in a window owned by
+    // `page`. On return the input holds the found address, or sensor type 0 with its NC bits set.
+    // False when no search took place (no gateway, no password).
+    virtual bool SearchDetector(DialogHost& page, int k) = 0;
+    // Tavrel page: re-opens the gateway and sends Tavrel action t (0..9); the messages are owned
+    // by `page`. Nothing in the image changes.
+    virtual void AssignTavrel(DialogHost& page, int t) = 0;
+};
 
 // The range of every time picker of a page: 0:00:01 to 1:00:00 of today (UTC).
 struct PageTimeRange {
@@ -34,10 +46,7 @@ struct PageContext {
     // PageBackgroundBrush: the colour of every page's background, 0xRRGGBB.
     std::uint32_t backgroundColour = 0xFFFFFF;
     // The device commands, for pages that talk to the gateway (nullptr in tests of a page alone).
-    DeviceController* devices = nullptr;
-    // The RF detector search of RF input `rfInput` (0..9), a modal dialog owned by `owner`; on return
-    // the input holds the found address, or sensor type 0. Empty while the tool has no search.
-    std::function<void(DialogHost& owner, int rfInput)> detectorSearch;
+    PageDeviceCommands* devices = nullptr;
 };
 
 // Keeps an edit's text 7-bit: every character above code 127 is dropped and the rest of the text

@@ -5,7 +5,6 @@
 
 #include "model/operations.h"
 #include "model/records.h"
-#include "ui/device_commands.h"
 #include "text/catalogue.h"
 #include "ui/pages/io_names.h"
 #include "ui/pages/page_bindings.h"
@@ -371,7 +370,7 @@ bool TavrelActionsPage::OnControlCommand(int controlId, int notifyCode) {
         // assignment sends only the action's number.
         Context().selectedRecord = RecordListSelection();
         if (Context().devices != nullptr) {
-            Context().devices->TavrelAssignment(Context().selectedRecord, &Host());
+            Context().devices->AssignTavrel(Host(), Context().selectedRecord);
         }
     }
     return true;

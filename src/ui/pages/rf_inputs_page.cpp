@@ -5,8 +5,6 @@
 #include "model/operations.h"
 #include "model/rf_address.h"
 #include "ops/detector_search.h"
-#include "ui/device_commands.h"
-#include "ui/main_window.h"
 #include "ui/templates/rf_inputs_page.h"
 #include "ui/templates/templates.h"
 
@@ -204,17 +202,8 @@ void RfInputsPage::ChangeSensorType() {
         return;
     }
     // A radio sensor: the gateway learns its address.
-    DeviceController* devices = Context().devices;
-    bool searched = false;
-    if (devices != nullptr) {
-        if (!devices->Window().ReopenGateway(false)) {
-            devices->ShowMessage(&host, MSG_NOT_CONNECTED, MessageIcon::Warning);
-        } else if (devices->PasswordGate() && Context().detectorSearch) {
-            Context().detectorSearch(host, k);
-            searched = true;
-        }
-    }
-    if (!searched) {
+    PageDeviceCommands* devices = Context().devices;
+    if (devices == nullptr || !devices->SearchDetector(host, k)) {
         input.sensorType().Set(kSensorNotUsed);
     }
     ApplySensorTypeNcRule(Image(), k);
