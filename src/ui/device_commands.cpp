@@ -4,7 +4,6 @@
 #include "model/fields.h"
 #include "ops/password.h"
 #include "text/catalogue.h"
-#include "ui/main_window.h"
 #include "ui/password_dialogs.h"
 #include "ui/service_commands.h"
 #include "ui/templates/device_templates.h"
@@ -52,7 +51,7 @@ std::optional<std::pair<TextId, MessageIcon>> WriteMessage(WriteOutcome outcome)
 // the image validated before a write.
 class TransferCaller : public WindowCaller {
   public:
-    TransferCaller(ServiceContext& context, MainWindow& window) : WindowCaller(context), window_(window) {}
+    TransferCaller(ServiceContext& context, DeviceCommandWindow& window) : WindowCaller(context), window_(window) {}
     void Converse(const std::function<void()>& conversation) override {
         const WaitCursor waiting(context_.services);
         WindowCaller::Converse(conversation);
@@ -60,12 +59,12 @@ class TransferCaller : public WindowCaller {
     bool ReadyToWrite() override { return window_.StoreReloadAndValidate(); }
 
   private:
-    MainWindow& window_;
+    DeviceCommandWindow& window_;
 };
 
 }  // namespace
 
-DeviceController::DeviceController(MainWindow& window) : window_(window) {}
+DeviceController::DeviceController(DeviceCommandWindow& window) : window_(window) {}
 
 DeviceController::~DeviceController() {
     WipePasswordField(Link());
@@ -112,10 +111,6 @@ ServiceContext DeviceController::MakeServiceContext(DialogHost* owner) {
     DialogHost* const busyOwner = owner != nullptr ? owner : window_.Host();
     return ServiceContext{window_.Services(), Link(), window_.Enumerator(), window_.Streams(), busyOwner,
                           [this, busyOwner](const std::function<void()>& work) { Converse(busyOwner, work); }};
-}
-
-bool DeviceController::Reopen() {
-    return window_.ReopenGateway();
 }
 
 bool DeviceController::PasswordGate() {
@@ -193,10 +188,11 @@ void DeviceController::QueryVersion() {
 }
 
 void DeviceController::ReplaceSim() {
-    if (!Reopen() || !PasswordGate()) {
+    ServiceContext context = MakeServiceContext();
+    CommandDevice device = context.Device();
+    if (!ShowCommandStart(context, OpenGateway(device, false)) || !PasswordGate()) {
         return;
     }
-    ServiceContext context = MakeServiceContext();
     ReplaceSimCard(context);
     ForgetPasswordUnlessAuthorized(Link());
 }
@@ -213,7 +209,9 @@ void DeviceController::Diagnostics() {
 }
 
 bool DeviceController::SearchDetector(DialogHost& page, int k) {
-    if (!window_.ReopenGateway(false)) {
+    ServiceContext context = MakeServiceContext();
+    CommandDevice device = context.Device();
+    if (OpenGateway(device, false) != CommandStart::kReady) {
         ShowMessage(&page, MSG_NOT_CONNECTED, MessageIcon::Warning);
         return false;
     }

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "link/discovery.h"
 #include "link/report_link.h"
+#include "model/config_image.h"
 #include "ops/firmware.h"
 #include "text/catalogue_ids.h"
 #include "ui/pages/page.h"
@@ -17,15 +19,33 @@
 
 namespace korvan {
 
-class MainWindow;
 class DialogHost;
 struct ServiceContext;
+
+// What the device commands need of the main window.
+class DeviceCommandWindow {
+  public:
+    virtual ~DeviceCommandWindow() = default;
+    // The main window: owner of the commands' windows and messages.
+    virtual DialogHost* Host() const = 0;
+    virtual UiServices& Services() const = 0;
+    virtual ReportLink& Link() const = 0;
+    virtual HidEnumerator& Enumerator() const = 0;
+    // Where discovery writes its diagnostic lines.
+    virtual DiscoveryStreams Streams() const = 0;
+    virtual ConfigImage& Image() const = 0;
+    // Before a write: stores the visible record, shows it again and validates the whole image;
+    // false, after the failing rule's message, when the image may not leave the tool.
+    virtual bool StoreReloadAndValidate() = 0;
+    // After a read: shows the selected record from the image.
+    virtual void ReloadPage() = 0;
+};
 
 // The window's side of the device commands: the device-command runner carries each one out, and
 // this controller turns its questions and outcomes into dialogs and message boxes.
 class DeviceController : public PageDeviceCommands {
   public:
-    explicit DeviceController(MainWindow& window);
+    explicit DeviceController(DeviceCommandWindow& window);
     ~DeviceController() override;
     DeviceController(const DeviceController&) = delete;
     DeviceController& operator=(const DeviceController&) = delete;
@@ -52,8 +72,6 @@ class DeviceController : public PageDeviceCommands {
     void RfDetectorSearch(int k, DialogHost* page = nullptr);
 
     // ---- Steps the commands are built from
-    // Closes the held device and looks for the gateway afresh; warns "not connected" when absent.
-    bool Reopen();
     // True when the session is unlocked, after asking for the password (dialog 119) if needed.
     bool PasswordGate();
     // Runs one conversation with the gateway on a thread of its own while the window keeps painting
@@ -67,7 +85,6 @@ class DeviceController : public PageDeviceCommands {
     // A message box with the language caption.
     MessageAnswer ShowMessage(DialogHost* owner, TextId text, MessageIcon icon);
 
-    MainWindow& Window() const { return window_; }
     ReportLink& Link() const;
 
     // The window's side of a command: its messages and conversations owned by `owner` (nullptr:
@@ -78,7 +95,7 @@ class DeviceController : public PageDeviceCommands {
     // Watches the upload under the progress window; true when the user cancelled it there.
     bool WatchUpload(UploadThread& upload);
 
-    MainWindow& window_;
+    DeviceCommandWindow& window_;
     bool busy_ = false;
     // The firmware file chosen last, offered again by the next file dialog.
     std::filesystem::path lastFirmwareFile_;

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "text/catalogue.h"
-#include "ui/main_window.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
@@ -39,7 +38,7 @@ bool LanguageDialog::OnCommand(int controlId, int /*notifyCode*/) {
     }
     for (Language language : kRadioTestOrder) {
         if (host_->IsChecked(InfoOf(language).radioButtonId)) {
-            mainWindow_.SwitchLanguage(language);
+            switchLanguage_(language);
             break;
         }
     }

@@ -361,7 +361,7 @@ void MainWindow::SaveInFile() {
 // ---- Language
 
 void MainWindow::RunLanguageDialog() {
-    LanguageDialog dialog(*this);
+    LanguageDialog dialog([this](Language language) { SwitchLanguage(language); });
     env_.services.RunModalDialog(window_, LanguageDialogTemplate(), dialog);
 }
 

@@ -17,6 +17,7 @@
 #include "ui/dialog_host.h"
 #include "ui/dialog_procedure.h"
 #include "text/catalogue.h"
+#include "ui/device_commands.h"
 #include "ui/pages/page_table.h"
 #include "ui/ui_services.h"
 
@@ -60,7 +61,7 @@ struct MainWindowEnvironment {
 // PageBackgroundBrush: the colour of every page (white).
 inline constexpr std::uint32_t kPageBackgroundColour = 0xFFFFFF;
 
-class MainWindow : public DialogProcedure {
+class MainWindow : public DialogProcedure, public DeviceCommandWindow {
   public:
     MainWindow(MainWindowEnvironment& environment, ConfigImage& image);
     ~MainWindow() override;
@@ -86,10 +87,10 @@ class MainWindow : public DialogProcedure {
     void LoadPage(std::uint8_t record);
     // Before saving or writing: stores the visible record, shows it again, and validates the whole
     // image. False, after the failing rule's message, when the image may not leave the tool.
-    bool StoreReloadAndValidate();
+    bool StoreReloadAndValidate() override;
     // After New or a read: shows the record selected in the page's record list from the image,
     // without storing the page first.
-    void ReloadPage();
+    void ReloadPage() override;
 
     // Closes the held device and looks for the gateway afresh; shows "not connected" when it is absent
     // (unless `warnIfAbsent` is false). True when the gateway is held.
@@ -114,14 +115,13 @@ class MainWindow : public DialogProcedure {
     // refreshes menu, title and tabs, and shows the visible page again with the same record.
     void SwitchLanguage(Language language);
 
-    DialogHost* Host() const { return window_; }
-    UiServices& Services() const { return env_.services; }
-    ReportLink& Link() const { return env_.link; }
-    HidEnumerator& Enumerator() const { return env_.enumerator; }
-    // Where discovery writes its diagnostic lines.
-    DiscoveryStreams Streams() const { return env_.discoveryStreams; }
+    DialogHost* Host() const override { return window_; }
+    UiServices& Services() const override { return env_.services; }
+    ReportLink& Link() const override { return env_.link; }
+    HidEnumerator& Enumerator() const override { return env_.enumerator; }
+    DiscoveryStreams Streams() const override { return env_.discoveryStreams; }
     DeviceController& Devices() const { return *devices_; }
-    ConfigImage& Image() const { return image_; }
+    ConfigImage& Image() const override { return image_; }
     int CurrentTab() const;
     int VisiblePageIndex() const { return pageIndex_; }
     Page* VisiblePage() const { return page_.page.get(); }
