@@ -32,8 +32,8 @@ Waiting WaitForReport(CommandDevice& device, CommandCaller& caller) {
 }
 
 SimReplacementOutcome ConverseSim(CommandDevice& device, CommandCaller& caller) {
-    ReportLink& link = device.link;
-    switch (RequestSimSignOff(link)) {
+    SimCardSteps steps(device.link);
+    switch (steps.SignOff()) {
         case SimSignOffOutcome::kAccepted:
             break;
         case SimSignOffOutcome::kNotSent:
@@ -45,53 +45,47 @@ SimReplacementOutcome ConverseSim(CommandDevice& device, CommandCaller& caller) 
             return SimReplacementOutcome::kCancelled;
     }
     caller.ShowStage(CommandStage::kSimSigningOff);
-    AwaitSimReport(link);
     for (;;) {
-        switch (PollSimReport(link)) {
-            case SimReport::kPending:
+        switch (steps.Poll()) {
+            case CommandStage::kSimCardRead:
+                caller.ShowStage(CommandStage::kSimCardRead);
+                return SimReplacementOutcome::kCardRead;
+            case CommandStage::kSimChangeCard:
+                caller.ShowStage(CommandStage::kSimChangeCard);
+                if (!caller.Confirm(CommandStage::kSimChangeCard)) {
+                    return SimReplacementOutcome::kCancelled;
+                }
+                caller.ShowStage(CommandStage::kSimReadingCard);
+                if (!steps.CardChanged()) {
+                    return SimReplacementOutcome::kCardChangeNotSent;
+                }
+                break;
+            default:  // the gateway has not reported yet
                 switch (WaitForReport(device, caller)) {
                     case Waiting::kGoOn:
-                        continue;
+                        break;
                     case Waiting::kCancelled:
                         return SimReplacementOutcome::kCancelled;
                     case Waiting::kLost:
                         return SimReplacementOutcome::kConnectionLost;
                 }
                 break;
-            case SimReport::kCardRead:
-                // Also when it comes while the gateway was still signing off: the card is read.
-                caller.ShowStage(CommandStage::kSimCardRead);
-                return SimReplacementOutcome::kCardRead;
-            case SimReport::kSignedOff:
-                caller.ShowStage(CommandStage::kSimChangeCard);
-                if (!caller.Confirm(CommandStage::kSimChangeCard)) {
-                    return SimReplacementOutcome::kCancelled;
-                }
-                caller.ShowStage(CommandStage::kSimReadingCard);
-                // The gateway is signed off and must not be re-opened: the same handle is used.
-                if (SendSimCardChanged(link) != SimSendOutcome::kSent) {
-                    return SimReplacementOutcome::kCardChangeNotSent;
-                }
-                AwaitSimReport(link);
-                break;
         }
     }
 }
 
-DetectorSearchResult ConverseSearch(CommandDevice& device, CommandCaller& caller, std::uint8_t sensorType) {
-    ReportLink& link = device.link;
+DetectorSearchResult ConverseSearch(CommandDevice& device, CommandCaller& caller, DetectorSearchSteps& steps) {
     DetectorSearchResult result;
     caller.ShowStage(CommandStage::kDetectorSearching);
-    if (StartDetectorSearch(link, sensorType) != SearchSendOutcome::kSent) {
+    if (!steps.Start()) {
         result.outcome = DetectorSearchOutcome::kNotSent;
         return result;
     }
     for (;;) {
-        const SearchPollResult poll = PollDetectorSearch(link);
-        switch (poll.state) {
+        switch (steps.Poll()) {
             case SearchPoll::kFound:
                 result.outcome = DetectorSearchOutcome::kFound;
-                result.detector = poll.detector;
+                result.detector = steps.Found();
                 return result;
             case SearchPoll::kWrongPassword:
                 result.outcome = DetectorSearchOutcome::kWrongPassword;
@@ -103,12 +97,12 @@ DetectorSearchResult ConverseSearch(CommandDevice& device, CommandCaller& caller
             case Waiting::kGoOn:
                 break;
             case Waiting::kCancelled:
-                // The gateway is told to stop whether or not it has answered meanwhile.
                 result.outcome = DetectorSearchOutcome::kCancelled;
-                result.stopNotSent = StopDetectorSearch(link) != SearchSendOutcome::kSent;
+                result.stopNotSent = !steps.Stop();
                 return result;
             case Waiting::kLost:
                 result.outcome = DetectorSearchOutcome::kConnectionLost;
+                steps.EndWithoutSensor();
                 return result;
         }
     }
@@ -119,6 +113,79 @@ bool LearnsItsAddress(std::uint8_t sensorType) {
 }
 
 }  // namespace
+
+SimSignOffOutcome SimCardSteps::SignOff() {
+    const SimSignOffOutcome outcome = RequestSimSignOff(link_);
+    if (outcome == SimSignOffOutcome::kAccepted) {
+        stage_ = CommandStage::kSimSigningOff;
+        AwaitSimReport(link_);
+    }
+    return outcome;
+}
+
+CommandStage SimCardSteps::Poll() {
+    if (stage_ != CommandStage::kSimSigningOff && stage_ != CommandStage::kSimReadingCard) {
+        return stage_;
+    }
+    switch (PollSimReport(link_)) {
+        case SimReport::kSignedOff:
+            stage_ = CommandStage::kSimChangeCard;
+            break;
+        case SimReport::kCardRead:
+            stage_ = CommandStage::kSimCardRead;
+            break;
+        case SimReport::kPending:
+            break;
+    }
+    return stage_;
+}
+
+bool SimCardSteps::CardChanged() {
+    stage_ = CommandStage::kSimReadingCard;
+    if (SendSimCardChanged(link_) != SimSendOutcome::kSent) {
+        return false;
+    }
+    AwaitSimReport(link_);
+    return true;
+}
+
+std::uint8_t DetectorSearchSteps::SensorType() const {
+    return RfInput(image_, static_cast<std::size_t>(k_)).sensorType().Get();
+}
+
+bool DetectorSearchSteps::Start() {
+    if (StartDetectorSearch(link_, SensorType()) != SearchSendOutcome::kSent) {
+        EndWithoutSensor();
+        return false;
+    }
+    return true;
+}
+
+SearchPoll DetectorSearchSteps::Poll() {
+    const SearchPollResult poll = PollDetectorSearch(link_);
+    switch (poll.state) {
+        case SearchPoll::kFound:
+            found_ = poll.detector;
+            StoreFoundDetector(image_, k_, found_);
+            break;
+        case SearchPoll::kWrongPassword:
+            EndWithoutSensor();
+            break;
+        case SearchPoll::kPending:
+            break;
+    }
+    return poll.state;
+}
+
+bool DetectorSearchSteps::Stop() {
+    const bool sent = StopDetectorSearch(link_) == SearchSendOutcome::kSent;
+    EndWithoutSensor();
+    return sent;
+}
+
+void DetectorSearchSteps::EndWithoutSensor() {
+    ForgetSearchedDetector(image_, k_);
+}
 
 SimReplacementOutcome RunSimCardReplacement(CommandDevice& device, CommandCaller& caller) {
     switch (OpenGateway(device, false)) {
@@ -176,12 +243,8 @@ DetectorSearchResult RunDetectorSearch(CommandDevice& device, CommandCaller& cal
     }
     {
         LinkOperation operation(device.link);
-        result = ConverseSearch(device, caller, sensorType);
-    }
-    if (result.outcome == DetectorSearchOutcome::kFound) {
-        StoreFoundDetector(image, k, result.detector);
-    } else {
-        ForgetSearchedDetector(image, k);
+        DetectorSearchSteps steps(device.link, image, k);
+        result = ConverseSearch(device, caller, steps);
     }
     ForgetPasswordUnlessAuthorized(device.link);
     return result;

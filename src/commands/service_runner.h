@@ -11,6 +11,7 @@
 #include "commands/command_caller.h"
 #include "model/config_image.h"
 #include "ops/detector_search.h"
+#include "ops/sim_card.h"
 
 namespace korvan {
 
@@ -27,6 +28,30 @@ enum class SimReplacementOutcome {
     kCardChangeNotSent,  // the "card changed" request was not taken in time
     kCancelled,          // the user ended it while the gateway signed off or read the card, or at the swap
     kConnectionLost,     // the gateway went away while a stage report was awaited
+};
+
+// The SIM card replacement's conversation one step at a time, on the open gateway with the password
+// gate passed: the command line's loop and the window's timer both drive it, each with its own way
+// of waiting.
+class SimCardSteps {
+  public:
+    explicit SimCardSteps(ReportLink& link) : link_(link) {}
+    // Asks the gateway to sign off the GSM network; once it has accepted, its stage reports are
+    // awaited (kSimSigningOff).
+    SimSignOffOutcome SignOff();
+    // Looks once for the gateway's stage report; the stage the replacement is at afterwards:
+    // kSimChangeCard once it has signed off, kSimCardRead once it has read the card (also when that
+    // comes while it was still signing off). Only a stage that waits for the gateway looks.
+    CommandStage Poll();
+    // The user has changed the card: tells the gateway on the handle that signed off (a signed-off
+    // gateway must not be re-opened) and awaits its reading (kSimReadingCard). False: the request
+    // was not taken.
+    bool CardChanged();
+    CommandStage Stage() const { return stage_; }
+
+  private:
+    ReportLink& link_;
+    CommandStage stage_ = CommandStage::kSimSigningOff;
 };
 
 // Signs the gateway off the GSM network, waits for it to say it has, lets the user swap the card
@@ -51,6 +76,34 @@ struct DetectorSearchResult {
     DetectorSearchOutcome outcome = DetectorSearchOutcome::kNotSearchable;
     FoundDetector detector;    // kFound
     bool stopNotSent = false;  // kCancelled: the stop request was not taken in time either
+};
+
+// The RF detector search's conversation one step at a time, on the open gateway with the password
+// gate passed, for RF input k (0..9) of `image`; the command line's loop and the window's timer
+// both drive it. Every end without a sensor leaves the input "not used" and NC in every zone.
+class DetectorSearchSteps {
+  public:
+    DetectorSearchSteps(ReportLink& link, ConfigImage& image, int k) : link_(link), image_(image), k_(k) {}
+    // The sensor type the search is for (1 to 6 learn an address).
+    std::uint8_t SensorType() const;
+    // Asks the gateway to search for a sensor of the input's type. False: the request was not
+    // taken, and the search has ended without a sensor.
+    bool Start();
+    // Looks once for the gateway's answer. kFound: the sensor's address and suffix are in RF input
+    // k (Found()), its type kept; kWrongPassword: the search has ended without a sensor.
+    SearchPoll Poll();
+    // The user ends the search: the gateway is told to stop whether or not it has answered
+    // meanwhile. False: the stop request was not taken.
+    bool Stop();
+    // The search ended without a sensor for a reason of its own (the gateway went away).
+    void EndWithoutSensor();
+    const FoundDetector& Found() const { return found_; }
+
+  private:
+    ReportLink& link_;
+    ConfigImage& image_;
+    const int k_;
+    FoundDetector found_;
 };
 
 // Asks the gateway to learn a sensor of RF input k's type (k 0..9) and waits until it has one, it

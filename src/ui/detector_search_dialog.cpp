@@ -17,10 +17,9 @@ bool DetectorSearchDialog::OnInit(DialogHost& host) {
     host.SetItemText(kSearchTextId, CatalogueText(LBL_SEARCHING_DETECTOR));
     host.SetItemText(kIdCancel, CatalogueText(BTN_DETECTOR_CANCEL));
     host.SetTitle(CatalogueText(TITLE_DETECTOR_SEARCH));
-    const std::uint8_t sensorType = RfInput(image_, static_cast<std::size_t>(k_)).sensorType().Get();
-    if (StartDetectorSearch(link_, sensorType) != SearchSendOutcome::kSent) {
+    if (!steps_.Start()) {
         ShowServiceMessage(services_, messageOwner_, MSG_COMM_FAILED, MessageIcon::Error);
-        Fail();
+        End();
         return true;
     }
     host.SetTimer(kPollTimerId, kSearchPollMs);
@@ -31,17 +30,14 @@ void DetectorSearchDialog::OnTimer(int timerId) {
     if (timerId != kPollTimerId || ended_) {
         return;
     }
-    const SearchPollResult result = PollDetectorSearch(link_);
-    switch (result.state) {
+    switch (steps_.Poll()) {
         case SearchPoll::kPending:
             return;
         case SearchPoll::kFound: {
             host_->KillTimer(kPollTimerId);
-            StoreFoundDetector(image_, k_, result.detector);
-            const std::uint8_t sensorType = RfInput(image_, static_cast<std::size_t>(k_)).sensorType().Get();
             std::u16string text = CatalogueText(RFI_DETECTOR_FOUND);
             text += u' ';
-            text += DetectorAddressText(result.detector, sensorType);
+            text += DetectorAddressText(steps_.Found(), steps_.SensorType());
             ShowServiceMessage(services_, host_, text, MessageIcon::Information);
             End();
             return;
@@ -49,7 +45,7 @@ void DetectorSearchDialog::OnTimer(int timerId) {
         case SearchPoll::kWrongPassword:
             host_->KillTimer(kPollTimerId);
             ShowServiceMessage(services_, messageOwner_, MSG_WRONG_PASSWORD, MessageIcon::Error);
-            Fail();
+            End();
             return;
     }
 }
@@ -69,15 +65,9 @@ void DetectorSearchDialog::Cancel() {
         return;
     }
     host_->KillTimer(kPollTimerId);
-    // The gateway is told to stop whether or not it has answered.
-    if (StopDetectorSearch(link_) != SearchSendOutcome::kSent) {
+    if (!steps_.Stop()) {
         ShowServiceMessage(services_, messageOwner_, MSG_COMM_FAILED, MessageIcon::Error);
     }
-    Fail();
-}
-
-void DetectorSearchDialog::Fail() {
-    ForgetSearchedDetector(image_, k_);
     End();
 }
 

@@ -11,22 +11,6 @@
 
 namespace korvan {
 
-namespace {
-
-void Converse(ServiceContext& context, const std::function<void()>& work) {
-    const auto conversation = [&] {
-        LinkOperation operation(context.link);
-        work();
-    };
-    if (context.converse) {
-        context.converse(conversation);
-    } else {
-        conversation();
-    }
-}
-
-}  // namespace
-
 bool WindowCaller::AskPassword(std::u16string& password) {
     PasswordEntryDialog dialog(context_.services, password);
     return context_.services.RunModalDialog(context_.owner, PasswordEntryTemplate(), dialog) == kIdOk;
@@ -66,13 +50,15 @@ bool ShowCommandStart(ServiceContext& context, CommandStart start) {
 }
 
 void ReplaceSimCard(ServiceContext& context) {
+    // One command from the sign-off to the card read: a stage report that comes between the steps is
+    // kept for the step that waits for it.
+    LinkOperation operation(context.link);
+    SimCardSteps steps(context.link);
     SimSignOffOutcome outcome = SimSignOffOutcome::kStopped;
-    Converse(context, [&] { outcome = RequestSimSignOff(context.link); });
+    WindowCaller(context).Converse([&] { outcome = steps.SignOff(); });
     switch (outcome) {
         case SimSignOffOutcome::kAccepted: {
-            // The stage reports come while the window is open: it is a command of its own.
-            LinkOperation operation(context.link);
-            SimCardDialog dialog(context.services, context.link);
+            SimCardDialog dialog(context.services, steps);
             context.services.RunModalDialog(context.owner, SimCardTemplate(), dialog);
             return;
         }
@@ -119,7 +105,8 @@ void QueryVersionAndShowAbout(ServiceContext& context) {
 
 void SearchDetector(ServiceContext& context, ConfigImage& image, int k, DialogHost* page) {
     LinkOperation operation(context.link);
-    DetectorSearchDialog dialog(context.services, context.link, image, k, context.owner);
+    DetectorSearchSteps steps(context.link, image, k);
+    DetectorSearchDialog dialog(context.services, steps, context.owner);
     context.services.RunModalDialog(page, DetectorSearchTemplate(), dialog);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "commands/service_runner.h"
 #include "link/discovery.h"
 #include "link/report_link.h"
 #include "model/config_image.h"
@@ -26,7 +27,7 @@ void ShowServiceMessage(UiServices& services, DialogHost* owner, TextId text, Me
 // device command open (LinkOperation) while the window runs.
 class SimCardDialog : public DialogProcedure {
   public:
-    SimCardDialog(UiServices& services, ReportLink& link) : services_(services), link_(link) {}
+    SimCardDialog(UiServices& services, SimCardSteps& steps) : services_(services), steps_(steps) {}
 
     bool OnInit(DialogHost& host) override;
     bool OnCommand(int controlId, int notifyCode) override;
@@ -41,7 +42,7 @@ class SimCardDialog : public DialogProcedure {
     void Close();
 
     UiServices& services_;
-    ReportLink& link_;
+    SimCardSteps& steps_;
     DialogHost* host_ = nullptr;
     int stage_ = 1;
 };
@@ -102,14 +103,14 @@ class AboutWindow : public DialogProcedure {
     DialogHost* host_ = nullptr;
 };
 
-// Asks the gateway to search for the sensor of RF input k and stores the address it finds. Any
-// command (Cancel, Enter, Esc) and the close box stop the search; a search that ends without a
-// sensor sets the input to "not used". Messages about the link go to `messageOwner`.
+// Asks the gateway to search for the sensor of an RF input and looks for its answer on a 100 ms
+// timer; `steps` stores the address it finds. Any command (Cancel, Enter, Esc) and the close box
+// stop the search; a search that ends without a sensor sets the input to "not used". Messages
+// about the link go to `messageOwner`.
 class DetectorSearchDialog : public DialogProcedure {
   public:
-    DetectorSearchDialog(UiServices& services, ReportLink& link, ConfigImage& image, int k,
-                         DialogHost* messageOwner)
-        : services_(services), link_(link), image_(image), k_(k), messageOwner_(messageOwner) {}
+    DetectorSearchDialog(UiServices& services, DetectorSearchSteps& steps, DialogHost* messageOwner)
+        : services_(services), steps_(steps), messageOwner_(messageOwner) {}
 
     bool OnInit(DialogHost& host) override;
     bool OnCommand(int controlId, int notifyCode) override;
@@ -118,13 +119,10 @@ class DetectorSearchDialog : public DialogProcedure {
 
   private:
     void Cancel();
-    void Fail();
     void End();
 
     UiServices& services_;
-    ReportLink& link_;
-    ConfigImage& image_;
-    const int k_;
+    DetectorSearchSteps& steps_;
     DialogHost* messageOwner_;
     DialogHost* host_ = nullptr;
     bool ended_ = false;

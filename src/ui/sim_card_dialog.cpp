@@ -35,7 +35,6 @@ bool SimCardDialog::OnInit(DialogHost& host) {
     host.SetTimer(kPollTimerId, kSimPollMs);
     ShowStage(1);
     host.SetTitle(CatalogueText(TITLE_SIM_REPLACE));
-    AwaitSimReport(link_);
     return true;
 }
 
@@ -50,16 +49,16 @@ void SimCardDialog::OnTimer(int timerId) {
     if (timerId != kPollTimerId) {
         return;
     }
-    switch (PollSimReport(link_)) {
-        case SimReport::kSignedOff:
+    switch (steps_.Poll()) {
+        case CommandStage::kSimChangeCard:
             host_->KillTimer(kPollTimerId);
             ShowStage(2);
             break;
-        case SimReport::kCardRead:
+        case CommandStage::kSimCardRead:
             host_->KillTimer(kPollTimerId);
             ShowStage(4);
             break;
-        case SimReport::kPending:
+        default:  // the gateway has not reported yet
             break;
     }
 }
@@ -78,13 +77,11 @@ bool SimCardDialog::OnCommand(int controlId, int /*notifyCode*/) {
         return true;
     }
     ShowStage(3);
-    // Step 2 goes to the device already held: the gateway is signed off and must not be re-opened.
-    if (SendSimCardChanged(link_) != SimSendOutcome::kSent) {
+    if (!steps_.CardChanged()) {
         ShowServiceMessage(services_, host_, MSG_COMM_FAILED, MessageIcon::Error);
         Close();
         return true;
     }
-    AwaitSimReport(link_);
     host_->SetTimer(kPollTimerId, kSimPollMs);
     return true;
 }

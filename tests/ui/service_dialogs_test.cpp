@@ -117,13 +117,14 @@ class SimCardTest : public ServiceUiTest {
     FakeDialog& OpenAccepted() {
         operation.reset();  // the previous command ends before the next begins
         operation = std::make_unique<LinkOperation>(link);
-        EXPECT_EQ(RequestSimSignOff(link), SimSignOffOutcome::kAccepted);
+        EXPECT_EQ(steps.SignOff(), SimSignOffOutcome::kAccepted);
         return fake.OpenWindow(SimCardTemplate(), dialog);
     }
     std::u16string StageText(FakeDialog& window) const { return window.Control(kSimStageTextId).text; }
     std::u16string ButtonText(FakeDialog& window) const { return window.Control(kSimButtonId).text; }
 
-    SimCardDialog dialog{fake, link};
+    SimCardSteps steps{link};
+    SimCardDialog dialog{fake, steps};
     std::unique_ptr<LinkOperation> operation;
 };
 
@@ -184,12 +185,13 @@ TEST_F(SimCardTest, CloseBoxAndEscEndStageOneWithoutARequest) {
     options.signOffDelay = 5000ms;  // no stage report of one window reaches the next
     Connect(options);
     for (const bool escape : {false, true}) {
-        SimCardDialog another{fake, link};
+        SimCardSteps anotherSteps{link};
+        SimCardDialog another{fake, anotherSteps};
         // As every command starts: a fresh handle, which ends the read the last window left pending.
         ASSERT_TRUE(ReopenGateway(link, *enumerator, {&out, &err}).found);
         operation.reset();  // the previous command ends before the next begins
         operation = std::make_unique<LinkOperation>(link);
-        ASSERT_EQ(RequestSimSignOff(link), SimSignOffOutcome::kAccepted);
+        ASSERT_EQ(anotherSteps.SignOff(), SimSignOffOutcome::kAccepted);
         FakeDialog& window = fake.OpenWindow(SimCardTemplate(), another);
         const std::uint64_t sent = gateway->RequestsReceived();
         escape ? window.PressEscape() : window.PressCloseBox();
@@ -470,7 +472,8 @@ class SearchTest : public ServiceUiTest {
 
     static constexpr int kInput = 4;
     ConfigImage image;
-    DetectorSearchDialog dialog{fake, link, image, kInput, mainWindow};
+    DetectorSearchSteps steps{link, image, kInput};
+    DetectorSearchDialog dialog{fake, steps, mainWindow};
     std::unique_ptr<LinkOperation> operation;
 };
 
@@ -479,7 +482,8 @@ TEST_F(SearchTest, StoresTheFoundAddressAndShowsIt) {
         SCOPED_TRACE(type);
         SetSensorType(type);
         injector->Inject({kSearchCommand, 0, MakeAnswer(4, {0, 0x12, 0x34, 0x56, 0x03})});
-        DetectorSearchDialog search{fake, link, image, kInput, mainWindow};
+        DetectorSearchSteps searchSteps{link, image, kInput};
+        DetectorSearchDialog search{fake, searchSteps, mainWindow};
         operation.reset();  // the previous command ends before the next begins
         operation = std::make_unique<LinkOperation>(link);
         FakeDialog& window = fake.OpenWindow(DetectorSearchTemplate(), search);
@@ -514,7 +518,8 @@ TEST_F(SearchTest, CancelEscAndCloseBoxSendTheStopRequest) {
     enum class How { Cancel, Escape, CloseBox };
     for (const How how : {How::Cancel, How::Escape, How::CloseBox}) {
         SetSensorType(5);
-        DetectorSearchDialog search{fake, link, image, kInput, mainWindow};
+        DetectorSearchSteps searchSteps{link, image, kInput};
+        DetectorSearchDialog search{fake, searchSteps, mainWindow};
         operation.reset();  // the previous command ends before the next begins
         operation = std::make_unique<LinkOperation>(link);
         FakeDialog& window = fake.OpenWindow(DetectorSearchTemplate(), search);
@@ -569,7 +574,8 @@ TEST_F(SearchTest, StartOrStopNotSent) {
         SetSensorType(5);
         const ConfigImage expected = Forgotten();
         const std::size_t before = fake.MessageBoxes().size();
-        DetectorSearchDialog search{fake, link, image, kInput, mainWindow};
+        DetectorSearchSteps searchSteps{link, image, kInput};
+        DetectorSearchDialog search{fake, searchSteps, mainWindow};
         operation.reset();  // the previous command ends before the next begins
         operation = std::make_unique<LinkOperation>(link);
         FakeDialog& window = fake.OpenWindow(DetectorSearchTemplate(), search);

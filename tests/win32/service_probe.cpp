@@ -147,11 +147,12 @@ bool Shoot(Win32UiServices& services, Language language, const std::string& code
 
     {
         LinkOperation operation(link);
-        if (RequestSimSignOff(link) != SimSignOffOutcome::kAccepted) {
+        SimCardSteps steps(link);
+        if (steps.SignOff() != SimSignOffOutcome::kAccepted) {
             std::cerr << "the simulated gateway did not sign off\n";
             return false;
         }
-        SimCardDialog sim(services, link);
+        SimCardDialog sim(services, steps);
         bool first = true;
         Probe probe(sim, [&](DialogHost& host, HWND window) {
             if (first) {
@@ -197,7 +198,8 @@ bool Shoot(Win32UiServices& services, Language language, const std::string& code
         ConfigImage image;
         RfInput(image, 0).sensorType().Set(5);
         LinkOperation operation(link);
-        DetectorSearchDialog search(services, link, image, 0, nullptr);
+        DetectorSearchSteps searchSteps(link, image, 0);
+        DetectorSearchDialog search(services, searchSteps, nullptr);
         Probe probe(search, [&](DialogHost& host, HWND window) {
             ok = SaveWindow(window, name("detector-search")) && ok;
             host.SendCommand(kIdCancel, 0);

@@ -95,11 +95,12 @@ bool Shoot(Language language, const QString& code, const QDir& output) {
 
     {
         LinkOperation operation(link);
-        if (RequestSimSignOff(link) != SimSignOffOutcome::kAccepted) {
+        SimCardSteps steps(link);
+        if (steps.SignOff() != SimSignOffOutcome::kAccepted) {
             std::cerr << "the simulated gateway did not sign off\n";
             return false;
         }
-        SimCardDialog sim(services, link);
+        SimCardDialog sim(services, steps);
         bool first = true;
         WhileOpen([&](QDialog* dialog) {
             if (first) {
@@ -144,7 +145,8 @@ bool Shoot(Language language, const QString& code, const QDir& output) {
         ConfigImage image;
         RfInput(image, 0).sensorType().Set(5);
         LinkOperation operation(link);
-        DetectorSearchDialog search(services, link, image, 0, nullptr);
+        DetectorSearchSteps searchSteps(link, image, 0);
+        DetectorSearchDialog search(services, searchSteps, nullptr);
         WhileOpen([&](QDialog* dialog) {
             ok = Save(dialog, name("detector-search")) && ok;
             Click(dialog, kIdCancel);
