@@ -11,6 +11,7 @@
 #include "model/validation.h"
 #include "ui/device_commands.h"
 #include "ui/language_dialog.h"
+#include "ui/service_commands.h"
 #include "text/messages.h"
 #include "ui/templates/templates.h"
 
@@ -126,14 +127,8 @@ ReopenResult MainWindow::ProbeGateway() {
 }
 
 void MainWindow::ShowNotConnected(bool accessDenied) {
-    std::u16string text = CatalogueText(MSG_NOT_CONNECTED);
-    if (accessDenied) {
-        // The gateway is there but this user may not open it: say how to fix that.
-        text += u'\n';
-        text += CatalogueText(MSG_HID_ACCESS_DENIED);
-    }
-    env_.services.ShowMessageBox(window_, text, CatalogueText(APP_CAPTION), MessageIcon::Warning,
-                                 MessageButtons::Ok);
+    env_.services.ShowMessageBox(window_, NotConnectedText(accessDenied), CatalogueText(APP_CAPTION),
+                                 MessageIcon::Warning, MessageButtons::Ok);
 }
 
 bool MainWindow::OnCommand(int controlId, int /*notifyCode*/) {

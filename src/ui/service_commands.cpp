@@ -24,21 +24,25 @@ void WindowCaller::Converse(const std::function<void()>& conversation) {
     }
 }
 
+std::u16string NotConnectedText(bool accessDenied) {
+    std::u16string text = CatalogueText(MSG_NOT_CONNECTED);
+    if (accessDenied) {
+        // The gateway is there but this user may not open it: say how to fix that.
+        text += u'\n';
+        text += CatalogueText(MSG_HID_ACCESS_DENIED);
+    }
+    return text;
+}
+
 bool ShowCommandStart(ServiceContext& context, CommandStart start) {
     switch (start) {
         case CommandStart::kReady:
             return true;
         case CommandStart::kNotConnected:
-        case CommandStart::kAccessDenied: {
-            std::u16string text = CatalogueText(MSG_NOT_CONNECTED);
-            if (start == CommandStart::kAccessDenied) {
-                // The gateway is there but this user may not open it: say how to fix that.
-                text += u'\n';
-                text += CatalogueText(MSG_HID_ACCESS_DENIED);
-            }
-            ShowServiceMessage(context.services, context.owner, text, MessageIcon::Warning);
+        case CommandStart::kAccessDenied:
+            ShowServiceMessage(context.services, context.owner, NotConnectedText(start == CommandStart::kAccessDenied),
+                               MessageIcon::Warning);
             return false;
-        }
         case CommandStart::kIncompatibleVersion:
             ShowServiceMessage(context.services, context.owner, MSG_VERSION_INCOMPATIBLE, MessageIcon::Warning);
             return false;

@@ -47,6 +47,9 @@ class WindowCaller : public CommandCaller {
     ServiceContext& context_;
 };
 
+// "not connected", with the hint on access rights when a gateway is there but may not be opened.
+std::u16string NotConnectedText(bool accessDenied);
+
 // Tells the user why a command did not reach the gateway (the not-connected warning with the
 // access hint, the incompatible version); true when it did.
 bool ShowCommandStart(ServiceContext& context, CommandStart start);
