@@ -6,46 +6,13 @@
 #include "text/catalogue.h"
 #include "ui/password_dialogs.h"
 #include "ui/service_commands.h"
+#include "ui/service_dialogs.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
 
 namespace {
-
-// What the user is told when a read ends; nothing for a read the user stopped.
-std::optional<std::pair<TextId, MessageIcon>> ReadMessage(ReadOutcome outcome) {
-    switch (outcome) {
-        case ReadOutcome::kRead:
-            return std::pair{MSG_DEVICE_READ_DONE, MessageIcon::Information};
-        case ReadOutcome::kNotSent:
-        case ReadOutcome::kNoAnswer:
-            return std::pair{MSG_DEVICE_READ_FAILED_2, MessageIcon::Error};
-        case ReadOutcome::kWrongPassword:
-            return std::pair{MSG_WRONG_PASSWORD, MessageIcon::Error};
-        case ReadOutcome::kWrongAnswer:
-            return std::pair{MSG_DEVICE_READ_FAILED, MessageIcon::Error};
-        case ReadOutcome::kStopped:
-            break;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::pair<TextId, MessageIcon>> WriteMessage(WriteOutcome outcome) {
-    switch (outcome) {
-        case WriteOutcome::kWritten:
-            return std::pair{MSG_DEVICE_WRITE_DONE, MessageIcon::Information};
-        case WriteOutcome::kWrongPassword:
-            return std::pair{MSG_WRONG_PASSWORD, MessageIcon::Error};
-        case WriteOutcome::kNotSent:
-        case WriteOutcome::kNoAnswer:
-        case WriteOutcome::kBadAcknowledgement:
-            return std::pair{MSG_DEVICE_WRITE_FAILED, MessageIcon::Error};
-        case WriteOutcome::kStopped:
-            break;
-    }
-    return std::nullopt;
-}
 
 // A transfer of the configuration: the wait cursor while it runs, and the visible page stored and
 // the image validated before a write.
@@ -144,8 +111,8 @@ void DeviceController::ReadConfiguration() {
     if (result.read.outcome == ReadOutcome::kRead) {
         window_.ReloadPage();
     }
-    if (const auto message = ReadMessage(result.read.outcome)) {
-        ShowMessage(window_.Host(), message->first, message->second);
+    if (const auto message = ReadOutcomeMessage(result.read.outcome)) {
+        ShowServiceMessage(context.services, window_.Host(), *message);
     }
 }
 
@@ -157,8 +124,8 @@ void DeviceController::WriteConfiguration() {
     if (!ShowCommandStart(context, result.start)) {
         return;
     }
-    if (const auto message = WriteMessage(result.write.outcome)) {
-        ShowMessage(window_.Host(), message->first, message->second);
+    if (const auto message = WriteOutcomeMessage(result.write.outcome)) {
+        ShowServiceMessage(context.services, window_.Host(), *message);
     }
 }
 

@@ -1,10 +1,9 @@
 // Menu command "Upgrade firmware": the file, the password, the start request, then the upload on
 // its own thread under the progress window, and one message for the outcome.
 
-#include "ui/firmware_command.h"
-
 #include "commands/device_runner.h"
 #include "text/catalogue.h"
+#include "text/outcome_messages.h"
 #include "ui/device_commands.h"
 #include "ui/firmware_progress_dialog.h"
 #include "ui/main_window.h"
@@ -43,32 +42,6 @@ class FirmwareCaller : public WindowCaller {
 };
 
 }  // namespace
-
-std::optional<std::u16string> FirmwareFileMessage(FirmwareFileOutcome outcome) {
-    std::u16string text = CatalogueText(MSG_FW_FILE_READ_FAILED);
-    switch (outcome) {
-        case FirmwareFileOutcome::kRead:
-            return std::nullopt;
-        case FirmwareFileOutcome::kEmptyImage:
-            return text + u"\n" + CatalogueText(MSG_FW_FILE_NO_IMAGE);
-        case FirmwareFileOutcome::kTooLarge:
-            return text + u"\n" + CatalogueText(MSG_FW_FILE_TOO_LARGE);
-        case FirmwareFileOutcome::kCannotOpen:
-        case FirmwareFileOutcome::kTooShort:
-        case FirmwareFileOutcome::kReadFailed:
-        case FirmwareFileOutcome::kOutOfMemory:
-            break;
-    }
-    return text;
-}
-
-std::u16string FirmwareFailureText(std::int32_t number) {
-    std::u16string text = CatalogueText(MSG_FW_UPGRADE_FAILED);
-    text += u", chyba: ";
-    const std::string digits = std::to_string(number);
-    text.append(digits.begin(), digits.end());
-    return text;
-}
 
 void DeviceController::UpgradeFirmware() {
     ServiceContext context = MakeServiceContext();

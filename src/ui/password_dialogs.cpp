@@ -116,33 +116,15 @@ void PasswordChangeDialog::ChangeOnGateway() {
     }
     const PasswordCommandResult result = change_(*host_, oldPassword, newPassword, confirmation);
     wipe();
-    switch (result.check) {
-        case NewPasswordCheck::kEmpty:
-            // The session has ended: the next command asks for the password again.
-            ShowServiceMessage(services_, host_, MSG_WRONG_PASSWORD, MessageIcon::Error);
-            return;
-        case NewPasswordCheck::kMismatch:
-            ShowServiceMessage(services_, host_, MSG_PASSWORD_MISMATCH, MessageIcon::Error);
-            return;
-        case NewPasswordCheck::kAcceptable:
-            break;
+    // An empty or mismatched new password keeps the dialog open with what was typed.
+    if (result.check != NewPasswordCheck::kAcceptable) {
+        ShowServiceMessage(services_, host_, PasswordChangeMessage(result.check, result.outcome));
+        return;
     }
     for (int edit : {kOldPasswordEditId, kNewPasswordEditId, kConfirmPasswordEditId}) {
         host_->SetItemText(edit, u"");
     }
-    switch (result.outcome) {
-        case PasswordChangeOutcome::kChanged:
-            ShowServiceMessage(services_, host_, MSG_PASSWORD_CHANGED, MessageIcon::Information);
-            break;
-        case PasswordChangeOutcome::kNotSent:
-        case PasswordChangeOutcome::kNoAnswer:
-        case PasswordChangeOutcome::kStopped:
-            ShowServiceMessage(services_, host_, MSG_COMM_FAILED, MessageIcon::Error);
-            break;
-        case PasswordChangeOutcome::kRejected:
-            ShowServiceMessage(services_, host_, MSG_WRONG_PASSWORD, MessageIcon::Error);
-            break;
-    }
+    ShowServiceMessage(services_, host_, PasswordChangeMessage(result.check, result.outcome));
     host_->EndDialog(kIdOk);
 }
 

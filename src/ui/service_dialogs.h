@@ -14,6 +14,7 @@
 #include "ui/dialog_host.h"
 #include "ui/dialog_procedure.h"
 #include "text/catalogue_ids.h"
+#include "text/outcome_messages.h"
 #include "ui/ui_services.h"
 
 namespace korvan {
@@ -21,6 +22,8 @@ namespace korvan {
 // A message box with the language caption.
 void ShowServiceMessage(UiServices& services, DialogHost* owner, std::u16string_view text, MessageIcon icon);
 void ShowServiceMessage(UiServices& services, DialogHost* owner, TextId text, MessageIcon icon);
+// The message of an outcome, with the icon of its kind.
+void ShowServiceMessage(UiServices& services, DialogHost* owner, const OutcomeMessage& message);
 
 // Guides the user through the card change after the gateway has accepted the sign-off request. The
 // gateway reports each stage on its own; a 100 ms timer looks for the reports. The caller keeps the

@@ -30,6 +30,13 @@ void ShowServiceMessage(UiServices& services, DialogHost* owner, TextId text, Me
     ShowServiceMessage(services, owner, CatalogueText(text), icon);
 }
 
+void ShowServiceMessage(UiServices& services, DialogHost* owner, const OutcomeMessage& message) {
+    const MessageIcon icon = message.kind == MessageKind::kInformation ? MessageIcon::Information
+                             : message.kind == MessageKind::kWarning   ? MessageIcon::Warning
+                                                                       : MessageIcon::Error;
+    ShowServiceMessage(services, owner, message.text, icon);
+}
+
 bool SimCardDialog::OnInit(DialogHost& host) {
     host_ = &host;
     host.SetTimer(kPollTimerId, kSimPollMs);

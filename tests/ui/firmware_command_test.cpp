@@ -2,7 +2,7 @@
 // link: the file dialog, refused files, the start request's answers, the progress window with the
 // upload running on its thread, Cancel, and the main window's close box during an upload.
 
-#include "ui/firmware_command.h"
+#include "text/outcome_messages.h"
 
 #include <gtest/gtest.h>
 
