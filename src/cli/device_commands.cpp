@@ -455,11 +455,6 @@ int ReadStatus(DeviceSession& session, const ReadResult& r) {
     return session.Failed(kExitDevice, MSG_DEVICE_READ_FAILED, ReadDetail(r));
 }
 
-// The line for a gateway that could not be opened.
-int NotOpened(CliEnvironment& env, bool accessDenied) {
-    return Fail(env, kExitNotConnected, CatalogueLine(accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
-}
-
 }  // namespace
 
 DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
@@ -881,7 +876,9 @@ int DeviceCommands::SimCard(CliEnvironment& env) {
             return kExitOk;
         case SimReplacementOutcome::kNotConnected:
         case SimReplacementOutcome::kAccessDenied:
-            return NotOpened(env, outcome == SimReplacementOutcome::kAccessDenied);
+            return session.NotStarted(outcome == SimReplacementOutcome::kAccessDenied ? CommandStart::kAccessDenied
+                                                                                      : CommandStart::kNotConnected,
+                                      caller);
         case SimReplacementOutcome::kNoPassword:
             return caller.PasswordStatus();
         case SimReplacementOutcome::kSignOffFailed:
@@ -932,7 +929,10 @@ int DeviceCommands::Search(CliEnvironment& env) {
                             ", which learns no address from the air; give it a sensor type from 1 to 6 first");
         case DetectorSearchOutcome::kNotConnected:
         case DetectorSearchOutcome::kAccessDenied:
-            return NotOpened(env, result.outcome == DetectorSearchOutcome::kAccessDenied);
+            return session.NotStarted(result.outcome == DetectorSearchOutcome::kAccessDenied
+                                          ? CommandStart::kAccessDenied
+                                          : CommandStart::kNotConnected,
+                                      caller);
         case DetectorSearchOutcome::kNoPassword:
             return caller.PasswordStatus();
         case DetectorSearchOutcome::kNotSent:
@@ -970,9 +970,9 @@ int DeviceCommands::Tavrel(CliEnvironment& env) {
         case TavrelAssignmentOutcome::kNoSuchAction:
             return Fail(env, kExitUsage, "the Tavrel action is a number from 1 to 10");
         case TavrelAssignmentOutcome::kNotConnected:
-            return NotOpened(env, false);
+            return session.NotStarted(CommandStart::kNotConnected, caller);
         case TavrelAssignmentOutcome::kAccessDenied:
-            return NotOpened(env, true);
+            return session.NotStarted(CommandStart::kAccessDenied, caller);
         case TavrelAssignmentOutcome::kNotSent:
             break;
     }

@@ -293,14 +293,6 @@ bool MainWindow::PasswordGate() {
     return devices_->PasswordGate();
 }
 
-bool MainWindow::CheckDeviceVersion() {
-    if (env_.link.DeviceVersion() == kCompatibleDeviceVersion) {
-        return true;
-    }
-    ShowMessage(MSG_VERSION_INCOMPATIBLE, MessageIcon::Warning);
-    return false;
-}
-
 MessageAnswer MainWindow::ShowMessage(TextId text, MessageIcon icon, MessageButtons buttons) {
     return env_.services.ShowMessageBox(window_, CatalogueText(text), CatalogueText(APP_CAPTION), icon,
                                         buttons);

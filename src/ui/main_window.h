@@ -98,8 +98,6 @@ class MainWindow : public DialogProcedure, public DeviceCommandWindow {
     // True when the session is unlocked, after asking for the password (dialog 119) if needed. The
     // dialog only keeps what was typed: the gateway's answer to the next protected request decides.
     bool PasswordGate();
-    // True when the gateway's version allows configuration transfer; otherwise shows the warning.
-    bool CheckDeviceVersion();
 
     // A message box with the language caption, owned by this window.
     MessageAnswer ShowMessage(TextId text, MessageIcon icon, MessageButtons buttons = MessageButtons::Ok);

@@ -414,17 +414,17 @@ TEST_F(MainWindowTest, ReopenAndVersionCheckWarnAsDeviceCommandsNeed) {
     EXPECT_EQ(fake.MessageBoxes().back().text, u"\"Korvan\" not connected");
     EXPECT_EQ(fake.MessageBoxes().size(), 2u);
 
+    // A gateway of another USB version: the menu's read warns and asks for nothing.
     gateway.present = true;
     gateway.version = 263;
-    EXPECT_TRUE(window.ReopenGateway());
+    main->ChooseMenu(kCmdReadDevice);
     EXPECT_TRUE(link.HasDevice());
-    EXPECT_FALSE(window.CheckDeviceVersion());
     EXPECT_EQ(fake.MessageBoxes().back().text, u"The version of KORVAN-X5 firmware is not compatible");
     EXPECT_EQ(fake.MessageBoxes().back().icon, MessageIcon::Warning);
+    EXPECT_TRUE(fake.ModalDialogsRun().empty());
 
     gateway.version = 264;
     EXPECT_TRUE(window.ReopenGateway());
-    EXPECT_TRUE(window.CheckDeviceVersion());
     EXPECT_EQ(fake.MessageBoxes().size(), 3u);
 }
 
