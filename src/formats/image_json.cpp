@@ -143,6 +143,12 @@ std::string ChoiceNames(const ChoiceList& list) {
     return names;
 }
 
+// The name a code field gives a value, as the messages quote it.
+std::string SelectorName(const FieldInfo& selector, std::uint32_t value) {
+    const auto name = selector.choices != nullptr ? ChoiceName(*selector.choices, value) : std::nullopt;
+    return name ? std::string(*name) : std::to_string(value);
+}
+
 std::string MemberNames(const MemberList& list) {
     std::string names;
     for (std::string_view m : list.members) {
@@ -531,6 +537,10 @@ class Importer {
                 return JsonError{at, "expected an even number of hexadecimal digits"};
             }
             const std::size_t count = hex.size() / 2;
+            // Version 1 read an empty run as no bytes; version 2 refuses it, as its schema does.
+            if (count == 0 && version_ >= 2) {
+                return JsonError{at, "expected hexadecimal bytes, found an empty text; leave out a run without bytes"};
+            }
             if (*first + count > kImageSize) {
                 return JsonError{at, "the bytes run past the end of the image (" + std::to_string(kImageSize) +
                                          " bytes)"};
@@ -594,7 +604,7 @@ class Importer {
                 return JsonError{fieldPath, "missing field"};
             }
             if (f.count == 1) {
-                if (auto e = ReadValue(*it, bytes, f, 0, fieldPath)) {
+                if (auto e = ReadValue(*it, record, bytes, f, 0, fieldPath)) {
                     return e;
                 }
                 continue;
@@ -604,7 +614,7 @@ class Importer {
                                                 (it->is_array() ? std::to_string(it->size()) + " values" : KindOf(*it))};
             }
             for (std::size_t n = 0; n < f.count; ++n) {
-                if (auto e = ReadValue((*it)[n], bytes, f, n, fieldPath + "[" + std::to_string(n) + "]")) {
+                if (auto e = ReadValue((*it)[n], record, bytes, f, n, fieldPath + "[" + std::to_string(n) + "]")) {
                     return e;
                 }
             }
@@ -617,8 +627,8 @@ class Importer {
         return std::nullopt;
     }
 
-    std::optional<JsonError> ReadValue(const Json& v, std::uint8_t* record, const FieldInfo& f, std::size_t n,
-                                       std::string path) {
+    std::optional<JsonError> ReadValue(const Json& v, const RecordInfo& info, std::uint8_t* record, const FieldInfo& f,
+                                       std::size_t n, std::string path) {
         std::optional<std::string> why;
         switch (f.kind) {
             case FieldKind::Text:
@@ -632,7 +642,7 @@ class Importer {
                 why = WriteTime(v, record + f.offset + n * f.width, path);
                 break;
             default:
-                why = version_ == 1 ? WriteRaw(v, record, f, n) : WriteCoded(v, record, f, n);
+                why = version_ == 1 ? WriteRaw(v, record, f, n) : WriteCoded(v, info, record, f, n);
                 break;
         }
         if (why) {
@@ -651,7 +661,8 @@ class Importer {
     }
 
     // A value of version 2: its name (or list of members, or true and false), or the stored number.
-    std::optional<std::string> WriteCoded(const Json& v, std::uint8_t* record, const FieldInfo& f, std::size_t n) {
+    std::optional<std::string> WriteCoded(const Json& v, const RecordInfo& info, std::uint8_t* record, const FieldInfo& f,
+                                          std::size_t n) {
         if (v.is_number()) {
             return WriteRaw(v, record, f, n);
         }
@@ -673,28 +684,38 @@ class Importer {
                 return std::nullopt;
             }
             case FieldKind::BitMask:
-                return WriteMask(v, record, f, n);
+                return WriteMask(v, info, record, f, n);
             default:  // Number
                 return "expected a number, found " + KindOf(v);
         }
     }
 
-    std::optional<std::string> WriteMask(const Json& v, std::uint8_t* record, const FieldInfo& f, std::size_t n) {
+    // A mask with another meaning takes the form its record's selector asks for: a name of the other
+    // list when the selector holds its value (a zone for an ARM/DISARM key fob), else a list of
+    // members. The selector comes before the mask in its record, so its byte is already written.
+    std::optional<std::string> WriteMask(const Json& v, const RecordInfo& info, std::uint8_t* record,
+                                         const FieldInfo& f, std::size_t n) {
         const MemberList& list = *f.members;
-        if (v.is_string() && f.alternate != nullptr) {
-            const auto value = ChoiceValue(*f.alternate->choices, v.get_ref<const std::string&>());
+        const Alternate* alt = f.alternate;
+        const FieldInfo* selector = alt != nullptr ? FindField(info, alt->selectorKey) : nullptr;
+        if (selector != nullptr && ReadInteger(record, *selector) == alt->selectorValue) {
+            const auto value = v.is_string() ? ChoiceValue(*alt->choices, v.get_ref<const std::string&>())
+                                             : std::nullopt;
             if (!value) {
-                return "expected a list of " + MemberNames(list) + ", or one of " +
-                       ChoiceNames(*f.alternate->choices) + ", found " + v.dump();
+                return "expected one of " + ChoiceNames(*alt->choices) + " as " + std::string(alt->selectorKey) +
+                       " is \"" + SelectorName(*selector, alt->selectorValue) + "\" (or a stored number), found " +
+                       (v.is_string() ? v.dump() : KindOf(v));
             }
             WriteInteger(record, f, n, *value);
             return std::nullopt;
         }
-        const std::string expected = "expected a list of " + MemberNames(list) +
-                                     (f.alternate != nullptr ? ", or one of " + ChoiceNames(*f.alternate->choices) : "") +
-                                     " (or a stored number)";
+        const std::string expected = "expected a list of " + MemberNames(list) + " (or a stored number)";
         if (!v.is_array()) {
-            return expected + ", found " + KindOf(v);
+            return expected + ", found " + KindOf(v) +
+                   (alt != nullptr && selector != nullptr
+                        ? "; a name of " + ChoiceNames(*alt->choices) + " only when " + std::string(alt->selectorKey) +
+                              " is \"" + SelectorName(*selector, alt->selectorValue) + "\""
+                        : "");
         }
         std::uint32_t bits = 0;
         for (const Json& m : v) {

@@ -75,6 +75,34 @@ Json FieldSchema(const FieldInfo& f) {
     return Json{{"type", "array"}, {"minItems", f.count}, {"maxItems", f.count}, {"items", value}};
 }
 
+// A mask with another meaning takes one form or the other as its selector says, as the import
+// reads it: a name of the other list (or the stored number) when the selector holds its value, a
+// list of members (or the stored number) when not.
+Json AlternateForms(const RecordInfo& record) {
+    Json forms = Json::array();
+    for (const FieldInfo& f : record.fields) {
+        if (f.kind != FieldKind::BitMask || f.alternate == nullptr) {
+            continue;
+        }
+        const Alternate& alt = *f.alternate;
+        Json selected = Json::array({alt.selectorValue});
+        if (const auto name = ChoiceName(*FindField(record, alt.selectorKey)->choices, alt.selectorValue)) {
+            selected.push_back(std::string(*name));
+        }
+        Json names = Json::array();
+        for (const Choice& c : alt.choices->choices) {
+            names.push_back(std::string(c.name));
+        }
+        const Json number = Ref(IntegerDef(f.width));
+        forms.push_back(Json{
+            {"if", {{"required", Json::array({std::string(alt.selectorKey)})},
+                    {"properties", {{std::string(alt.selectorKey), {{"enum", selected}}}}}}},
+            {"then", {{"properties", {{std::string(f.key), {{"anyOf", Json::array({Json{{"enum", names}}, number})}}}}}}},
+            {"else", {{"properties", {{std::string(f.key), {{"not", {{"enum", names}}}}}}}}}});
+    }
+    return forms;
+}
+
 const char* KindText(const FieldInfo& f) {
     switch (f.kind) {
         case FieldKind::Number:
@@ -129,6 +157,33 @@ std::string FieldMarkdown(const RecordInfo& record, const FieldInfo& f) {
     return out + ")";
 }
 
+// The patterns below accept exactly what the import reads: a pattern is all a JSON Schema has to
+// tell a real date or an offset inside the image from any run of digits.
+
+// Hours of a duration the page can show: 0 to 23, with or without a leading zero.
+std::string HourPattern() {
+    return "([01]?[0-9]|2[0-3])";
+}
+
+// A real calendar date from 0001-01-01 to 9999-12-31: each month's length, and 29 February only in a
+// leap year, one divisible by 4 but not by 100 unless by 400. Over four digits CCYY that is YY a
+// multiple of 4 other than 00, or YY 00 and CC a multiple of 4 (0000 is no year).
+std::string DatePattern() {
+    const std::string year = "(000[1-9]|00[1-9][0-9]|0[1-9][0-9]{2}|[1-9][0-9]{3})";
+    const std::string multipleOf4 = "(0[48]|[2468][048]|[13579][26])";  // 04 to 96; 00 left out
+    const std::string leapYear = "([0-9]{2}" + multipleOf4 + "|" + multipleOf4 + "00)";
+    return "(" + year + "-(0[13578]|1[02])-(0[1-9]|[12][0-9]|3[01])" +  // months of 31 days
+           "|" + year + "-(0[469]|11)-(0[1-9]|[12][0-9]|30)" +           // months of 30 days
+           "|" + year + "-02-(0[1-9]|1[0-9]|2[0-8])" +                  // February
+           "|" + leapYear + "-02-29)";
+}
+
+// An image offset, 0 to kImageSize - 1, in up to five digits.
+std::string OffsetPattern() {
+    static_assert(kImageSize == 12288, "the pattern spells out the last offset, 12287");
+    return "(0?[0-9]{1,4}|1[01][0-9]{3}|12[01][0-9]{2}|122[0-7][0-9]|1228[0-7])";
+}
+
 }  // namespace
 
 Json JsonSchema() {
@@ -154,7 +209,7 @@ Json JsonSchema() {
     defs["time"] = {
         {"anyOf",
          Json::array({Json{{"type", "string"},
-                           {"pattern", "^[0-9]{1,2}:[0-5][0-9]:[0-5][0-9]( \\(shown [0-9]{4}-[0-9]{2}-[0-9]{2}\\))?$"},
+                           {"pattern", "^" + HourPattern() + ":[0-5][0-9]:[0-5][0-9]( \\(shown " + DatePattern() + "\\))?$"},
                            {"description", "H:MM:SS as the page shows it, and the date on which a page last showed it"}},
                       Json{{"type", "object"},
                            {"required", required},
@@ -182,6 +237,9 @@ Json JsonSchema() {
         }
         defs[record.key] = {
             {"type", "object"}, {"required", keys}, {"additionalProperties", false}, {"properties", fields}};
+        if (Json forms = AlternateForms(record); !forms.empty()) {
+            defs[record.key]["allOf"] = std::move(forms);
+        }
         const std::size_t records = SectionOf(record.section).records;
         properties[record.key] = record.single ? Ref(std::string(record.key))
                                                : Json{{"type", "array"},
@@ -193,7 +251,7 @@ Json JsonSchema() {
     properties["unmappedBytes"] = {
         {"type", "object"},
         {"description", "bytes no field shows: image offset or FIRST-LAST range, and the bytes in hexadecimal"},
-        {"propertyNames", {{"pattern", "^[0-9]{1,5}(-[0-9]{1,5})?$"}}},
+        {"propertyNames", {{"pattern", "^" + OffsetPattern() + "(-" + OffsetPattern() + ")?$"}}},
         {"additionalProperties", {{"type", "string"}, {"pattern", "^([0-9A-Fa-f]{2})+$"}}}};
     top.push_back("unmappedBytes");
 

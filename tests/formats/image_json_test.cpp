@@ -345,8 +345,12 @@ const ErrorCase kErrors[] = {
      "found a text"},
     {"zone name for another mask", [](Json& d) { d["wiredInputs"][0]["targets"] = "zone 1"; },
      ".wiredInputs[0].targets", "found a text"},
-    {"unknown zone", [](Json& d) { d["rfInputs"][1]["targets"] = "zone 4"; }, ".rfInputs[1].targets",
-     R"(or one of "zone 1", "zone 2", "zone 3", found "zone 4")"},
+    {"unknown zone",
+     [](Json& d) {
+         d["rfInputs"][1]["sensorType"] = "Fobrix ARM/DISARM";
+         d["rfInputs"][1]["targets"] = "zone 4";
+     },
+     ".rfInputs[1].targets", R"(expected one of "zone 1", "zone 2", "zone 3" as sensorType is "Fobrix ARM/DISARM")"},
     {"mask number out of range", [](Json& d) { d["zones"][1]["ncMask"] = 65536; }, ".zones[1].ncMask",
      "at most 65535"},
     {"flag as a text", [](Json& d) { d["outgoingNumbers"][0]["inUse"] = "yes"; }, ".outgoingNumbers[0].inUse",
