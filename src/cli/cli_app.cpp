@@ -159,7 +159,12 @@ int New(const FileArgs& a, CliEnvironment& env) {
 int LoadDiffSides(const FileArgs& a, DeviceCommands& device, CliEnvironment& env, ConfigImage& first,
                   ConfigImage& second) {
     if (a.gatewaySide) {
-        if (a.file.empty() || !a.second.empty()) {
+        if (a.file.empty()) {
+            return Fail(env, kExitUsage,
+                        "diff --gateway needs a configuration file to compare with the gateway (see \"korvan-cli "
+                        "diff --help\")");
+        }
+        if (!a.second.empty()) {
             return Fail(env, kExitUsage,
                         "diff --gateway compares the gateway with one configuration file: give exactly one");
         }
@@ -302,7 +307,8 @@ class CommandLine {
             "diff", "List the fields in which two configurations differ, one line each: path: first → second. "
                     "Either side may be the attached gateway (--gateway), read first as \"read\" reads it. "
                     "Exit status 0 when they are equal, 1 when they differ.");
-        diff->add_option("first", fa.file, "Configuration (.gsm or .json)")->required();
+        // Not required here: without it LoadDiffSides says what diff needs, with or without --gateway.
+        diff->add_option("first", fa.file, "Configuration (.gsm or .json)");
         diff->add_option("second", fa.second, "Configuration (.gsm or .json); none with --gateway");
         gatewaySide = diff->add_flag(
             "--gateway", fa.gatewaySide,

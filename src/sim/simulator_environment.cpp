@@ -126,7 +126,8 @@ std::optional<std::string> ParseFault(std::string_view text, SimFault& fault) {
         if (*kind == SimFaultKind::kLateAnswer || *kind == SimFaultKind::kUnplug) {
             const std::optional<std::chrono::microseconds> delay = ParseDuration(parts[3]);
             if (!delay) {
-                return "fault value must be a duration such as 6000ms, got \"" + std::string(parts[3]) + "\"";
+                return "fault value must be a duration of at most one minute (60s), such as 6000ms, got \"" +
+                       std::string(parts[3]) + "\"";
             }
             fault.value = static_cast<std::uint32_t>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(*delay).count());
@@ -188,7 +189,7 @@ std::optional<std::string> ApplyOption(std::string_view key, std::string_view va
     const auto delay = [&](std::chrono::milliseconds& target) -> std::optional<std::string> {
         const std::optional<std::chrono::microseconds> parsed = ParseDuration(value);
         if (!parsed) {
-            return bad("a duration such as 500ms");
+            return bad("a duration of at most one minute (60s), such as 500ms");
         }
         target = std::chrono::duration_cast<std::chrono::milliseconds>(*parsed);
         return std::nullopt;

@@ -117,6 +117,10 @@ TEST_F(DeviceCommandsTest, ReadFailuresLeaveNoFile) {
          "korvan-cli: no terminal to ask for the password on; give it with --password-file FILE\n"},
         {"malformed simulator option", {"--simulator=latency=forever", "read", "-o", Path("x.gsm")}, kExitUsage,
          "korvan-cli: --simulator: "},
+        {"search longer than the simulator allows", {"--simulator=search=61s", "read", "-o", Path("x.gsm")},
+         kExitUsage,
+         "korvan-cli: --simulator: option search: expected a duration of at most one minute (60s), such as 500ms, "
+         "got \"61s\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.args), c.status) << c.name << ": " << err;

@@ -173,6 +173,10 @@ TEST_F(FileCommands, BadInputsGiveOneLineAndTheirStatus) {
         {{"validate", dir.string()}, kExitInput, "korvan-cli: " + dir.string() + ": not a regular file"},
         {{"export", good, "-o", Path("no/such/folder/a.json")}, kExitOutput, "korvan-cli: " + Path("no/such/folder/a.json")},
         {{"diff", "-", "-"}, kExitUsage, "korvan-cli: only one"},
+        {{"diff"}, kExitUsage, "korvan-cli: diff needs two configurations, or one and --gateway"},
+        {{"diff", "--gateway"}, kExitUsage,
+         "korvan-cli: diff --gateway needs a configuration file to compare with the gateway"},
+        {{"diff", "--gateway", good, good}, kExitUsage, "korvan-cli: diff --gateway compares the gateway with one"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.args), c.status) << c.errStart << "\n" << err;

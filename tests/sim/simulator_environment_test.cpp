@@ -84,6 +84,8 @@ TEST(SimulatorSetting, MalformedValuesSayWhatIsWrong) {
         {"fault=late:11:0", "command code from 2 to 10"},
         {"fault=late:2:x", "fault index must be a number"},
         {"fault=late:2:6:soon", "duration"},
+        {"fault=late:2:6:61s", "at most one minute (60s)"},
+        {"search=61s", "option search: expected a duration of at most one minute (60s)"},
         {"image=/nonexistent/korvan.gsm", "cannot open image file"},
     };
     for (const Case& c : cases) {
