@@ -1,7 +1,8 @@
 // The configuration read and write through the device operations against a simulated gateway whose
 // reports take 1 ms each on the wire, as on full-speed USB. Each is reported as a ratio of its
-// physical floor (384 reports written, or the read request and 384 reports read, one per
-// millisecond), with the memory allocations per report made while it runs (every thread counted).
+// physical floor (every report it waits for, written or answered, one per millisecond: the same
+// count as the README's and transfer_ratios' figures), with the memory allocations per report made
+// while it runs (every thread counted).
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +41,8 @@ namespace korvan {
 namespace {
 
 constexpr double kReportMs = 1.0;
+// The floors the README gives.
+static_assert(kReadWaitedReports == 385 && kWriteWaitedReports == 391);
 
 struct Transfer {
     Transfer() {
@@ -80,7 +83,7 @@ void BM_WriteConfiguration(benchmark::State& state) {
         }
         allocated += allocations.load() - before;
     }
-    Report(state, 384 * kReportMs, allocated, 384);
+    Report(state, static_cast<double>(kWriteWaitedReports) * kReportMs, allocated, kPacketCount);
 }
 BENCHMARK(BM_WriteConfiguration)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
@@ -96,7 +99,7 @@ void BM_ReadConfiguration(benchmark::State& state) {
         }
         allocated += allocations.load() - before;
     }
-    Report(state, 385 * kReportMs, allocated, 384);
+    Report(state, static_cast<double>(kReadWaitedReports) * kReportMs, allocated, kPacketCount);
 }
 BENCHMARK(BM_ReadConfiguration)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 

@@ -311,8 +311,8 @@ bool Measure(const char* title, HidEnumerator& enumerator, int runs, TransferLog
     // per block 128 packets and two answers, then the final report and its answer.
     const double blocks = static_cast<double>(firmware.Blocks());
     std::printf("%s, 1 ms per report:\n", title);
-    Print("read configuration", reads, 1 + 384);
-    Print("write configuration", writes, 384 + 1 + 6);
+    Print("read configuration", reads, static_cast<double>(kReadWaitedReports));
+    Print("write configuration", writes, static_cast<double>(kWriteWaitedReports));
     Print("firmware 1,044,480 B", uploads, blocks * (kFirmwarePacketsPerBlock + 2) + 2);
     std::printf("%s%s", writeBreakdown.Text("write configuration").c_str(), uploadBreakdown.Text("firmware").c_str());
     std::fflush(stdout);

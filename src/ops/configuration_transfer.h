@@ -7,10 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/protocol.h"
 #include "link/report_link.h"
 #include "model/config_image.h"
 
 namespace korvan {
+
+// The reports each transfer waits for, written or answered: at one report per millisecond on the
+// wire, the least time it can take. The read: its request and every packet; the write: every packet,
+// the answer to packet 0 and two acknowledgements per phase.
+inline constexpr std::size_t kReadWaitedReports = 1 + kPacketCount;
+inline constexpr std::size_t kWriteWaitedReports = kPacketCount + 1 + 2 * (kPacketCount / kPacketsPerPhase);
 
 // Packet k in the payload of a report: bytes 0-1 the index (big-endian), bytes 2-33 the image bytes.
 void PutPacket(TxReport& report, const ConfigImage& image, std::size_t index);
