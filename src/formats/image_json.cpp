@@ -554,7 +554,10 @@ class Importer {
                 if (seen[pos]) {
                     return JsonError{at, "byte " + std::to_string(pos) + " is given twice"};
                 }
-                if (FixedFieldBytes()[pos]) {
+                // The first version-1 exporter wrote runs straight across fields, with zeros where it
+                // had cleared each one; the field's value is written over them below, so such a
+                // document still gives back the image it came from.
+                if (FixedFieldBytes()[pos] && version_ >= 2) {
                     return JsonError{at, "byte " + std::to_string(pos) +
                                              " belongs to a number field; change that field instead"};
                 }
