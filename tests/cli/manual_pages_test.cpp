@@ -28,6 +28,7 @@ std::string ReadText(const char* path) {
 
 // Every option a piece of troff names: "\-\-name" or "\-x" (a lone "\-" is standard input).
 std::set<std::string> OptionsIn(std::string text) {
+    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");  // font changes
     std::string plain;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text.compare(i, 2, "\\-") == 0) {
