@@ -226,7 +226,8 @@ for field in Package Architecture Maintainer Depends Recommends Section Priority
     fail "the packages' $field differ: '$(dpkg-deb -f "$deb" "$field")' and '$(dpkg-deb -f "$built" "$field")'"
 done
 echo "$(basename "$built") holds what $(basename "$deb") holds"
+# The package is not in Debian: its first changelog entry closes no ITP bug.
 lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic,experimental \
-  "$debian/korvan_$upstream.dsc" "$built"
+  --suppress-tags initial-upload-closes-no-bugs "$debian/korvan_$upstream.dsc" "$built"
 
 echo "Linux package checks passed."
