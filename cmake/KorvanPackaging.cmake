@@ -64,30 +64,47 @@ set(KORVAN_METAINFO ${CMAKE_BINARY_DIR}/packaging/${KORVAN_APPSTREAM_ID}.metainf
 configure_file(${KORVAN_LINUX_RESOURCES}/korvan.metainfo.xml.in ${KORVAN_METAINFO} @ONLY)
 install(FILES ${KORVAN_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The manual page, compressed as Debian wants it.
-execute_process(COMMAND gzip -9nc ${KORVAN_LINUX_RESOURCES}/korvan.1
+# The manual page with the project's version and release date, compressed as Debian wants it.
+configure_file(${KORVAN_LINUX_RESOURCES}/korvan.1 ${CMAKE_BINARY_DIR}/packaging/korvan.1 @ONLY)
+execute_process(COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/korvan.1
                 OUTPUT_FILE ${CMAKE_BINARY_DIR}/packaging/korvan.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/korvan.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Debian wants a copyright file and a compressed changelog in the package's documentation folder.
+# The copyright file is the Debian source package's (debian/copyright), with the maintainer and
+# the source address set for this build; beside it, the notices of the code the programs hold.
 set(KORVAN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/korvan)
-set(KORVAN_MAINTAINER "The Korvan developers <korvan@korvan.example>")
-execute_process(COMMAND date -u -R -d "${KORVAN_RELEASE_DATE} 12:00" OUTPUT_VARIABLE korvan_release_time
-                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE date_result)
-if(NOT date_result EQUAL 0)
-  message(FATAL_ERROR "KORVAN_RELEASE_DATE '${KORVAN_RELEASE_DATE}' is not a date (YYYY-MM-DD)")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/copyright
+             ${PROJECT_SOURCE_DIR}/debian/korvan.postinst ${PROJECT_SOURCE_DIR}/debian/korvan.postrm)
+file(READ ${PROJECT_SOURCE_DIR}/debian/copyright korvan_copyright)
+string(REGEX REPLACE "\nUpstream-Contact: [^\n]*" "\nUpstream-Contact: ${KORVAN_MAINTAINER}" korvan_copyright "${korvan_copyright}")
+string(REGEX REPLACE "\nSource: [^\n]*" "\nSource: ${KORVAN_SOURCE_URL}" korvan_copyright "${korvan_copyright}")
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/copyright "${korvan_copyright}")
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${PROJECT_SOURCE_DIR}/THIRD-PARTY DESTINATION ${KORVAN_DOC_DIR})
+# The changelog of the CPack package; the Debian source package has its own (debian/changelog).
+option(KORVAN_DEB_CHANGELOG "Install the generated Debian changelog (for the package cpack makes)" ON)
+if(KORVAN_DEB_CHANGELOG)
+  execute_process(COMMAND date -u -R -d "${KORVAN_RELEASE_DATE} 12:00" OUTPUT_VARIABLE korvan_release_time
+                  OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE date_result)
+  if(NOT date_result EQUAL 0)
+    message(FATAL_ERROR "KORVAN_RELEASE_DATE '${KORVAN_RELEASE_DATE}' is not a date (YYYY-MM-DD)")
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/changelog
+    "korvan (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+    "  * Release ${PROJECT_VERSION}.\n\n"
+    " -- ${KORVAN_MAINTAINER}  ${korvan_release_time}\n")
+  execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/changelog)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${KORVAN_DOC_DIR})
 endif()
-file(WRITE ${CMAKE_BINARY_DIR}/packaging/changelog
-  "korvan (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
-  "  * Release ${PROJECT_VERSION}.\n\n"
-  " -- ${KORVAN_MAINTAINER}  ${korvan_release_time}\n")
-execute_process(COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/changelog)
 # What lintian would say of the package that is known and explained there.
-install(FILES ${KORVAN_LINUX_RESOURCES}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+install(FILES ${PROJECT_SOURCE_DIR}/debian/korvan.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME korvan)
-configure_file(${KORVAN_LINUX_RESOURCES}/debian/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/copyright
-        DESTINATION ${KORVAN_DOC_DIR})
+# The maintainer scripts of the source package, without the place where debhelper adds its own.
+foreach(script postinst postrm)
+  file(READ ${PROJECT_SOURCE_DIR}/debian/korvan.${script} korvan_script)
+  string(REPLACE "#DEBHELPER#\n" "" korvan_script "${korvan_script}")
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/control/${script} "${korvan_script}")
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME korvan)
@@ -112,7 +129,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own texts (buttons of message boxes, file dialogs) in the tool's language are a data package,
 # which no library names; without it those texts stay English.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${KORVAN_LINUX_RESOURCES}/debian/postinst
-                                       ${KORVAN_LINUX_RESOURCES}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/control/postinst
+                                       ${CMAKE_BINARY_DIR}/packaging/control/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

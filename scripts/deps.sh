@@ -14,8 +14,8 @@ for g in "${groups[@]}"; do
     qt) want+=(qt6-base-dev qt6-translations-l10n shared-mime-info fonts-dejavu-core xvfb xauth imagemagick) ;;  # translations: Qt's own dialog texts
     icon) want+=(imagemagick libmagickcore-6.q16-6-extra) ;;  # SVG reading, to render the icon PNGs
     fuzz) want+=(clang-14 libclang-rt-14-dev) ;;
-    package) want+=(dpkg-dev fakeroot file lintian appstream desktop-file-utils xdg-utils libglib2.0-bin) ;;  # the Debian package and its checks (xdg-mime, gio: opening a .gsm file as the desktop does)
-    installer) want+=(nsis) ;;  # the Windows installer (makensis)
+    package) want+=(dpkg-dev debhelper fakeroot file lintian appstream desktop-file-utils xdg-utils libglib2.0-bin) ;;  # the Debian packages (debhelper: the source package's build) and their checks (xdg-mime, gio: opening a .gsm file as the desktop does)
+    installer) want+=(nsis unzip) ;;  # the Windows installer (makensis); unzip: the check of the portable zip
     windows) want+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine locales xvfb xauth imagemagick googletest libcli11-dev nlohmann-json3-dev) ;;
     *) echo "deps.sh: unknown group '$g' (use core, qt, fuzz, windows, icon, package, installer)" >&2; exit 2 ;;
   esac

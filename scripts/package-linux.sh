@@ -5,7 +5,9 @@
 # Usage: bash scripts/package-linux.sh [--check]
 #   --check   also checks the package as the test command does: lintian reports no error,
 #             the AppStream file and the desktop entry validate, and the tool, unpacked into a
-#             throw-away root, starts offscreen over the simulated gateway and shows its window.
+#             throw-away root, starts offscreen over the simulated gateway and shows its window;
+#             then builds the Debian source package and, from it, with dpkg-buildpackage, the
+#             same binary package (build/release/debian), and runs lintian on both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -59,11 +61,30 @@ grep -q "<id>$appstream_id</id>" "$metainfo" || fail "the AppStream file's name 
 grep -q "<project_license>GPL-3.0-or-later</project_license>" "$metainfo" || fail "no licence in $metainfo"
 # Pedantic: any remark at all fails.
 remarks=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) || fail "$remarks"
+# Except one: AppStream 1.0 replaced developer_name with <developer>, which the validator of
+# AppStream 0.16 (Debian 12) does not know yet.
+remarks=$(grep -v -x "I: $appstream_id:[0-9]*: unknown-tag developer" <<<"$remarks" || true)
 ! grep -qE '^[EWIP]: ' <<<"$remarks" || fail "appstreamcli: $remarks"
+grep -q '<developer id=' "$metainfo" || fail "no <developer> in $metainfo"
+# Every language of the tool, in the AppStream file and the desktop entry.
+for lang in cs sk pl ro ru hu es; do
+  grep -q "<summary xml:lang=\"$lang\">" "$metainfo" || fail "no $lang summary in $metainfo"
+  grep -q "<p xml:lang=\"$lang\">" "$metainfo" || fail "no $lang description in $metainfo"
+done
+for address in bugtracker vcs-browser; do
+  grep -q "<url type=\"$address\">https\?://" "$metainfo" || fail "no $address address in $metainfo"
+done
+grep -q '<release version=.*>$' "$metainfo" && grep -q '^ *<description>' <(sed -n '/<releases>/,/<\/releases>/p' "$metainfo") ||
+  fail "the release entry has no description"
 desktop=$unpacked/usr/share/applications/$appstream_id.desktop
 [ -f "$desktop" ] || fail "no desktop entry $appstream_id.desktop"
 desktop-file-validate "$desktop"
 grep -qx "Exec=/usr/libexec/korvan/korvan-launcher %f" "$desktop" || fail "the desktop entry's Exec line"
+for lang in cs sk pl ro ru hu es; do
+  for key in GenericName Comment Keywords; do
+    grep -q "^$key\[$lang\]=." "$desktop" || fail "the desktop entry has no $key[$lang]"
+  done
+done
 grep -qx "MimeType=application/x-korvan-configuration;" "$desktop" || fail "the desktop entry claims no .gsm files"
 grep -q "^License: GPL-3.0-or-later" "$unpacked/usr/share/doc/korvan/copyright" || fail "no licence in the copyright file"
 version=$(sed -n 's/^project(korvan VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -72,6 +93,12 @@ case "$(basename "$deb")" in
   "korvan_${version}_"*) ;;
   *) echo "package name $(basename "$deb") lacks the version $version" >&2; exit 1 ;;
 esac
+
+echo "=== notices of the code the programs hold ==="
+cmp "$unpacked/usr/share/doc/korvan/THIRD-PARTY" THIRD-PARTY || fail "the package lacks usr/share/doc/korvan/THIRD-PARTY"
+for source in "usr/include/CLI/\*" "usr/include/nlohmann/\*"; do
+  grep -q "^Files: $source" "$unpacked/usr/share/doc/korvan/copyright" || fail "the copyright file has no stanza for $source"
+done
 
 echo "=== the packaged udev rule and maintainer scripts ==="
 test -f "$unpacked/usr/lib/udev/rules.d/70-korvan.rules"
@@ -168,5 +195,39 @@ without=$(loaded 0)
 grep -q "^$unpacked/usr/bin/../lib/korvan/korvan-hidraw.so\$" <<<"$without" || fail "the USB back end module was not loaded: $without"
 grep -q 'libhidapi-hidraw' <<<"$without" || fail "hidapi was not loaded for USB"
 echo "over the simulator: no USB back end; for USB: $unpacked/usr/lib/korvan/korvan-hidraw.so and hidapi"
+
+echo "=== the Debian source package ==="
+# A distribution's build: the source package (an upstream tarball without debian/, and debian/),
+# then `dpkg-buildpackage -b` in a copy of the tree, which must give the package cpack gave. It
+# compiles through the same ccache (debhelper sets its own HOME for the build).
+upstream=$(dpkg-parsechangelog -l debian/changelog -S Version)
+[ "${upstream%-*}" = "$version" ] || fail "debian/changelog is at $upstream, the project at $version"
+debian=$build/debian
+rm -rf "$debian"
+mkdir -p "$debian/korvan-$version"
+tar --exclude=./build --exclude=./build-win --exclude=./.git -cf - . | tar -xf - -C "$debian/korvan-$version"
+(cd "$debian" && tar --exclude="korvan-$version/debian" --owner=0 --group=0 --sort=name \
+   -czf "korvan_$version.orig.tar.gz" "korvan-$version")
+(cd "$debian" && dpkg-source -b "korvan-$version" >/dev/null)
+cache=()
+command -v ccache >/dev/null && cache=(CCACHE_DIR="$(ccache -k cache_dir)")
+started=$(date +%s)
+(cd "$debian/korvan-$version" &&
+  env "${cache[@]}" DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b >"$debian/build.log" 2>&1) ||
+  { tail -40 "$debian/build.log"; fail "dpkg-buildpackage failed (the whole log: $debian/build.log)"; }
+echo "dpkg-buildpackage -us -uc -b took $(( $(date +%s) - started )) s"
+built=$debian/korvan_${upstream}_$(dpkg --print-architecture).deb
+[ -f "$built" ] || fail "dpkg-buildpackage made no $(basename "$built")"
+# The same files, but for the changelog: debian/changelog is installed as changelog.Debian.gz.
+files() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|/changelog\(\.Debian\)\?\.gz$|/changelog.gz|' | sort; }
+difference=$(diff <(files "$deb") <(files "$built")) || fail "the two packages hold different files: $difference"
+for field in Package Architecture Maintainer Depends Recommends Section Priority Homepage Description; do
+  [ "$(dpkg-deb -f "$deb" "$field")" = "$(dpkg-deb -f "$built" "$field")" ] ||
+    fail "the packages' $field differ: '$(dpkg-deb -f "$deb" "$field")' and '$(dpkg-deb -f "$built" "$field")'"
+done
+echo "$(basename "$built") holds what $(basename "$deb") holds"
+# The package is not in Debian: its first changelog entry closes no ITP bug.
+lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic,experimental \
+  --suppress-tags initial-upload-closes-no-bugs "$debian/korvan_$upstream.dsc" "$built"
 
 echo "Linux package checks passed."

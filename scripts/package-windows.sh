@@ -66,7 +66,8 @@ if [ "${1:-}" = "--on-display" ]; then
     echo "=== Silent installation: /$mode ==="
     timeout 300 "$WINE" "$(windows_path "$setup")" /S "/$mode"
     "$WINESERVER" -w
-    for file in korvan.exe korvan-launcher.exe uninstall.exe korvan-configuration.schema.json $KORVAN_CLI_FILE; do
+    for file in korvan.exe korvan-launcher.exe uninstall.exe korvan-configuration.schema.json LICENSE.txt THIRD-PARTY.txt \
+                $KORVAN_CLI_FILE; do
       [ -f "$folder/$file" ] || fail "/$mode did not install $folder/$file"
     done
     [ -f "$menu/Korvan.lnk" ] || fail "/$mode made no Start-menu shortcut in $menu"
@@ -75,7 +76,19 @@ if [ "${1:-}" = "--on-display" ]; then
       fail "/$mode made no Add/Remove Programs entry in $hive"
     timeout 120 "$WINE" reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvan" \
       /v DisplayVersion | tr -d '\r' | grep -q "$KORVAN_VERSION\$" || fail "the entry does not show version $KORVAN_VERSION"
+    for value in URLInfoAbout HelpLink; do
+      timeout 120 "$WINE" reg query "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Korvan" /v $value |
+        tr -d '\r' | grep -q 'REG_SZ *https\?://' || fail "the entry has no $value"
+    done
     echo "installed into $folder, shortcut and Add/Remove Programs entry present"
+
+    if [ -n "$KORVAN_CLI_FILE" ]; then
+      echo "=== A new terminal finds korvan-cli on PATH ==="
+      "$WINESERVER" -w
+      found=$(cd "$WINEPREFIX/drive_c" && timeout 120 "$WINE" cmd /c "korvan-cli --version" 2>&1 | tr -d '\r')
+      grep -q "^korvan-cli $KORVAN_VERSION " <<<"$found" || fail "/$mode: a new cmd does not run korvan-cli: $found"
+      echo "$found"
+    fi
 
     echo "=== A .gsm file opened as a double-click opens it ==="
     # Explorer runs the registered command line with the file for %1: the launcher, then the tool.
@@ -110,6 +123,16 @@ if [ "${1:-}" = "--on-display" ]; then
     ! registry_has "$hive" 'Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvan' ||
       fail "the uninstaller left the Add/Remove Programs entry"
     ! registry_has "$hive" 'Software\Korvan' || fail "the uninstaller left $hive\\Software\\Korvan"
+    if [ -n "$KORVAN_CLI_FILE" ]; then
+      "$WINESERVER" -w
+      found=$(cd "$WINEPREFIX/drive_c" && timeout 120 "$WINE" cmd /c "korvan-cli --version" 2>&1 | tr -d '\r' || true)
+      ! grep -q "^korvan-cli " <<<"$found" || fail "/$mode: korvan-cli still runs after uninstalling"
+      case $mode in
+        CurrentUser) path_value=$(timeout 120 "$WINE" reg query 'HKCU\Environment' /v Path 2>/dev/null | tr -d '\r' || true) ;;
+        AllUsers) path_value=$(timeout 120 "$WINE" reg query 'HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' /v Path | tr -d '\r') ;;
+      esac
+      ! grep -qi 'Korvan' <<<"$path_value" || fail "/$mode: the uninstaller left the folder on PATH: $path_value"
+    fi
     ! registry_has "$hive" 'Software\Classes\Korvan.Configuration' || fail "the uninstaller left the .gsm file type"
     ! registry_has "$hive" 'Software\Classes\.gsm' || fail "the uninstaller left the .gsm extension"
     # Wine's temporary and cache files aside, and the per-user program folder that Windows keeps
@@ -140,15 +163,101 @@ cli=""
 cmake --build "$build" -j 2 --target "${targets[@]}"
 [ -f "$build/korvan-cli.exe" ] && cli=$build/korvan-cli.exe
 
-version=$(sed -n 's/^!define KORVAN_VERSION "\(.*\)"/\1/p' "$build/korvan_version.nsh")
+nsh_define() { sed -n "s/^!define $1 \"\(.*\)\"/\1/p" "$build/korvan_version.nsh"; }
+version=$(nsh_define KORVAN_VERSION)
 [ -n "$version" ] || fail "no version in $build/korvan_version.nsh"
+
+# What ships is stripped; the symbols stay apart, beside the build, for debugging.
+shipped=$build/shipped
+rm -rf "$shipped"
+mkdir -p "$shipped/symbols"
+for exe in korvan.exe korvan-launcher.exe ${cli:+korvan-cli.exe}; do
+  x86_64-w64-mingw32-objcopy --only-keep-debug "$build/$exe" "$shipped/symbols/$exe.debug"
+  x86_64-w64-mingw32-strip --strip-all -o "$shipped/$exe" "$build/$exe"
+done
+[ -n "$cli" ] && cli=$shipped/korvan-cli.exe
+# The licence page shows the licence, then the notices of the code the programs hold.
+cat LICENSE - THIRD-PARTY > "$shipped/license-and-notices.txt" <<'EOF2'
+
+
+==============================================================================
+EOF2
+
 setup=$build/korvan-setup-$version.exe
-defines=(-DBUILD="$build" -DOUTFILE="$setup" -DLICENSE="$root/LICENSE"
-         -DSCHEMA="$root/docs/korvan-configuration.schema.json")
+defines=(-DBUILD="$shipped" -DOUTFILE="$setup" -DLICENSE="$shipped/license-and-notices.txt" -DGPL="$root/LICENSE"
+         -DNOTICES="$root/THIRD-PARTY" -DSCHEMA="$root/docs/korvan-configuration.schema.json")
 [ -n "$cli" ] && defines+=(-DCLI="$cli")
-makensis -V2 -INPUTCHARSET UTF8 -X"!addincludedir $build" "${defines[@]}" resources/windows/korvan.nsi
+makensis -V2 -INPUTCHARSET UTF8 -X"!addincludedir $build" -X"!addincludedir $root/resources/windows" \
+  "${defines[@]}" resources/windows/korvan.nsi
 echo "Built $setup"
+
+# The portable copy, for users who may not install software: the programs, the licence, the
+# notices and the JSON Schema, in one folder.
+portable=$build/korvan-$version-portable
+rm -rf "$portable" "$portable.zip"
+mkdir -p "$portable"
+cp "$shipped/korvan.exe" ${cli:+"$cli"} docs/korvan-configuration.schema.json "$portable/"
+cp LICENSE "$portable/LICENSE.txt"
+cp THIRD-PARTY "$portable/THIRD-PARTY.txt"
+(cd "$build" && cmake -E tar cf "$portable.zip" --format=zip "$(basename "$portable")")
+rm -rf "$portable"
+echo "Built $portable.zip"
+
+# The winget manifest (one file), beside the installer: both scopes, with the installer's switches.
+sha=$(sha256sum "$setup" | cut -d' ' -f1)
+manifest=$build/korvan-$version.winget.yaml
+cat > "$manifest" <<EOF2
+# Generated by scripts/package-windows.sh for korvan-setup-$version.exe.
+PackageIdentifier: Korvan.Korvan
+PackageVersion: $version
+PackageLocale: en-US
+Publisher: The Korvan developers
+PackageName: Korvan
+PackageUrl: $(nsh_define KORVAN_HOMEPAGE)
+PublisherSupportUrl: $(nsh_define KORVAN_BUG_TRACKER)
+License: GPL-3.0-or-later
+ShortDescription: Configuration tool for the Korvan GSM gateway
+Commands:
+- korvan-cli
+FileExtensions:
+- gsm
+Installers:
+- Architecture: x64
+  InstallerType: nullsoft
+  Scope: user
+  InstallerUrl: $(nsh_define KORVAN_INSTALLER_URL)
+  InstallerSha256: ${sha^^}
+  InstallerSwitches:
+    Silent: /S /CurrentUser
+    SilentWithProgress: /S /CurrentUser
+    Custom: /CurrentUser
+- Architecture: x64
+  InstallerType: nullsoft
+  Scope: machine
+  InstallerUrl: $(nsh_define KORVAN_INSTALLER_URL)
+  InstallerSha256: ${sha^^}
+  InstallerSwitches:
+    Silent: /S /AllUsers
+    SilentWithProgress: /S /AllUsers
+    Custom: /AllUsers
+ManifestType: singleton
+ManifestVersion: 1.6.0
+EOF2
+echo "Built $manifest"
 [ "$check" -eq 1 ] || exit 0
+
+echo "=== Stripped programs, the portable zip and the winget manifest ==="
+for exe in "$shipped"/*.exe; do
+  x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug_' && fail "$(basename "$exe") is not stripped"
+done
+listing=$(unzip -Z1 "$portable.zip" | sort)
+expected=$(printf '%s\n' korvan.exe ${cli:+korvan-cli.exe} LICENSE.txt THIRD-PARTY.txt korvan-configuration.schema.json |
+           sed "s|^|$(basename "$portable")/|" | sort)
+[ "$(grep -v '/$' <<<"$listing")" = "$expected" ] || fail "the portable zip holds: $listing"
+unzip -p "$portable.zip" "$(basename "$portable")/THIRD-PARTY.txt" | cmp - THIRD-PARTY || fail "the zip's notices differ"
+grep -qx "InstallerSha256: ${sha^^}" "$manifest" || fail "the winget manifest's SHA-256"
+grep -qx "PackageVersion: $version" "$manifest" || fail "the winget manifest's version"
+echo "stripped, zipped, manifest written"
 
 export KORVAN_VERSION=$version KORVAN_CLI_FILE=${cli:+korvan-cli.exe}
 timeout 1800 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" --on-display "$setup"

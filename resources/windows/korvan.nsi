@@ -15,6 +15,8 @@
 ; 64-bit-only wine).
 Target amd64-unicode
 !include "korvan_version.nsh"
+; Longest PATH the installer changes: a longer one would not fit its strings with the folder added.
+!define /math NSIS_MAX_STRLEN_LIMIT ${NSIS_MAX_STRLEN} - 300
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Korvan"
 !define SETTINGS_KEY "Software\Korvan"
@@ -31,6 +33,9 @@ Target amd64-unicode
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallMode"
 !include MultiUser.nsh
 !include MUI2.nsh
+!include WordFunc.nsh
+!include LogicLib.nsh
+!include WinMessages.nsh
 
 Name "Korvan"
 OutFile "${OUTFILE}"
@@ -47,6 +52,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Korvan developers"
 
 !define MUI_ICON "korvan.ico"
 !define MUI_UNICON "korvan.ico"
+; LICENSE: the licence followed by the notices of the code the programs hold (THIRD-PARTY).
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
@@ -56,6 +62,70 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Korvan developers"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+
+; The install folder on PATH, so that korvan-cli runs from any new terminal: the user's PATH for an
+; installation for the current user, the system's for all users. A PATH too long for the
+; installer's strings is left as it was (it would be cut), and the details say so.
+!define SYSTEM_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
+
+!macro PathFunctions un
+Function ${un}ReadPath  ; -> $R0
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    ReadRegStr $R0 HKLM "${SYSTEM_ENVIRONMENT}" "Path"
+  ${Else}
+    ReadRegStr $R0 HKCU "Environment" "Path"
+  ${EndIf}
+FunctionEnd
+
+Function ${un}WritePath  ; $R0 ->
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    WriteRegExpandStr HKLM "${SYSTEM_ENVIRONMENT}" "Path" $R0
+  ${ElseIf} $R0 == ""
+    DeleteRegValue HKCU "Environment" "Path"
+  ${Else}
+    WriteRegExpandStr HKCU "Environment" "Path" $R0
+  ${EndIf}
+  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=500
+FunctionEnd
+
+Function ${un}PathWithoutFolder  ; $R0 -> $R1: every entry that names the install folder taken out
+  ${WordReplace} ";$R0;" ";$INSTDIR;" ";" "+" $R1
+  ${WordReplace} "$R1" ";$INSTDIR\;" ";" "+" $R1
+  StrCpy $R1 $R1 "" 1
+  StrCpy $R1 $R1 -1
+FunctionEnd
+!macroend
+!insertmacro PathFunctions ""
+!insertmacro PathFunctions "un."
+
+Function AddToPath
+  Call ReadPath
+  StrLen $R3 $R0
+  ${If} $R3 > ${NSIS_MAX_STRLEN_LIMIT}
+    DetailPrint "PATH is too long to change here; add $INSTDIR to it by hand"
+    Return
+  ${EndIf}
+  Call PathWithoutFolder
+  ${If} $R1 == ""
+    StrCpy $R0 "$INSTDIR"
+  ${Else}
+    StrCpy $R0 "$R1;$INSTDIR"
+  ${EndIf}
+  Call WritePath
+FunctionEnd
+
+Function un.RemoveFromPath
+  Call un.ReadPath
+  StrLen $R3 $R0
+  ${If} $R3 > ${NSIS_MAX_STRLEN_LIMIT}
+    Return
+  ${EndIf}
+  Call un.PathWithoutFolder
+  ${If} $R1 != $R0
+    StrCpy $R0 $R1
+    Call un.WritePath
+  ${EndIf}
+FunctionEnd
 
 Function .onInit
   SetRegView 64
@@ -75,7 +145,10 @@ Section "Korvan"
   File "${CLI}"
 !endif
   File "${SCHEMA}"
+  File /oname=LICENSE.txt "${GPL}"
+  File /oname=THIRD-PARTY.txt "${NOTICES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  Call AddToPath
 
   CreateShortCut "$SMPROGRAMS\Korvan.lnk" "$INSTDIR\korvan-launcher.exe" "" "$INSTDIR\korvan.exe" 0 \
     SW_SHOWNORMAL "" "Configure the Korvan GSM gateway"
@@ -97,6 +170,8 @@ Section "Korvan"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The Korvan developers"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\korvan.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "URLInfoAbout" "${KORVAN_HOMEPAGE}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "HelpLink" "${KORVAN_BUG_TRACKER}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
@@ -107,11 +182,14 @@ Section "Korvan"
 SectionEnd
 
 Section "Uninstall"
+  Call un.RemoveFromPath
   Delete "$SMPROGRAMS\Korvan.lnk"
   Delete "$INSTDIR\korvan.exe"
   Delete "$INSTDIR\korvan-launcher.exe"
   Delete "$INSTDIR\korvan-cli.exe"
   Delete "$INSTDIR\korvan-configuration.schema.json"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

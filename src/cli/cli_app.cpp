@@ -21,6 +21,7 @@
 #include "text/catalogue.h"
 #include "ops/version.h"
 #include "text/messages.h"
+#include "korvan_version.h"
 
 namespace korvan::cli {
 
@@ -255,7 +256,11 @@ class CommandLine {
         app.fallthrough();
         app.failure_message(FailureLine);
         app.footer(kFooter);
-        app.set_version_flag("--version", std::string(kProgramName) + " " + Utf8FromUtf16(kProgramVersion),
+        // The build's version first (the packages'), then the fixed program version that the
+        // Version window and the `version` command show, which is not the build's.
+        app.set_version_flag("--version",
+                             std::string(kProgramName) + " " + KORVAN_VERSION_TEXT + " (program version " +
+                                 Utf8FromUtf16(kProgramVersion) + ", as the Version window shows it)",
                              "Show this tool's version and end");
 
         std::vector<std::string> codes;

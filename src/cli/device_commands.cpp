@@ -30,6 +30,7 @@
 #include "ops/password.h"
 #include "ops/version.h"
 #include "sim/simulator_environment.h"
+#include "text/access_hint.h"
 #include "text/catalogue.h"
 #include "text/messages.h"
 
@@ -404,7 +405,7 @@ class DeviceSession {
             case CommandStart::kNotConnected:
                 return Fail(env_, kExitNotConnected, CatalogueLine(MSG_NOT_CONNECTED));
             case CommandStart::kAccessDenied:
-                return Fail(env_, kExitNotConnected, CatalogueLine(MSG_HID_ACCESS_DENIED));
+                return Fail(env_, kExitNotConnected, CatalogueLine(AccessDeniedMessage()));
             case CommandStart::kIncompatibleVersion:
                 return Fail(env_, kExitIncompatible,
                             CatalogueLine(MSG_VERSION_INCOMPATIBLE) + " (version " +
@@ -779,7 +780,7 @@ int DeviceCommands::Diagnostics(CliEnvironment& env) {
                 return session->Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
             case DiagnosticsOutcome::kNotConnected:
                 status = Fail(env, kExitNotConnected,
-                              CatalogueLine(r.accessDenied ? MSG_HID_ACCESS_DENIED : MSG_NOT_CONNECTED));
+                              CatalogueLine(r.accessDenied ? AccessDeniedMessage() : MSG_NOT_CONNECTED));
                 break;
             case DiagnosticsOutcome::kNotSent:
             case DiagnosticsOutcome::kNoAnswer:

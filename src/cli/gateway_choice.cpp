@@ -12,6 +12,7 @@
 #include "link/report_link.h"
 #include "link/report_trace.h"
 #include "ops/version.h"
+#include "text/access_hint.h"
 #include "text/catalogue.h"
 #include "text/messages.h"
 
@@ -111,7 +112,7 @@ int GatewayChoice::List(CliEnvironment& env, HidEnumerator& enumerator) {
         HidOpenResult opened = enumerator.Open(info.path);
         if (!opened.device) {
             if (opened.error == HidOpenError::kAccessDenied) {
-                failed("accessDenied", MSG_HID_ACCESS_DENIED, kExitNotConnected);
+                failed("accessDenied", AccessDeniedMessage(), kExitNotConnected);
             } else {
                 failed("notConnected", MSG_NOT_CONNECTED, kExitNotConnected);
             }

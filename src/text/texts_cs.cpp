@@ -88,7 +88,12 @@ constexpr TextEntry kTexts[] = {
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Jako výstup poplachového signálu je nutné použít RF aktor typu DK5x"},
     {MSG_HID_ACCESS_DENIED,
      u"Přístup odepřen: nainstalujte pravidlo udev 70-korvan.rules do /etc/udev/rules.d a znovu připojte "
-     u"\"Korvan\""},
+     u"\"Korvan\". Pravidlo zpřístupní bránu uživateli u místního pracoviště; ve vzdálené relaci (ssh) se "
+     u"přidejte do skupiny plugdev a znovu se přihlaste, nebo přidejte vlastní pravidlo"},
+    {MSG_HID_ACCESS_DENIED_RULE_INSTALLED,
+     u"Přístup odepřen: pravidlo udev 70-korvan.rules, nainstalované v /usr/lib/udev/rules.d, zpřístupní "
+     u"\"Korvan\" jen uživateli u místního pracoviště; ve vzdálené relaci (ssh) se přidejte do skupiny plugdev "
+     u"a znovu se přihlaste, nebo přidejte vlastní pravidlo do /etc/udev/rules.d"},
     {MSG_PASSWORD_TOO_LONG, u"Heslo je příliš dlouhé: heslo má nejvýše 20 znaků"},
     {MSG_FW_FILE_NO_IMAGE, u"Soubor obsahuje jen 34bajtovou hlavičku a žádný firmware"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -84,7 +84,12 @@ constexpr TextEntry kTexts[] = {
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"RF actuator with type DK5x has to be used as alarm signal output"},
     {MSG_HID_ACCESS_DENIED,
      u"Access denied: install the udev rule 70-korvan.rules into /etc/udev/rules.d and plug \"Korvan\" in "
-     u"again"},
+     u"again. The rule gives the gateway to the user at the local seat; in a remote session (ssh), join the "
+     u"plugdev group and log in again, or add a rule of your own"},
+    {MSG_HID_ACCESS_DENIED_RULE_INSTALLED,
+     u"Access denied: the udev rule 70-korvan.rules, installed in /usr/lib/udev/rules.d, gives \"Korvan\" "
+     u"only to the user at the local seat; in a remote session (ssh), join the plugdev group and log in again, "
+     u"or add a rule of your own in /etc/udev/rules.d"},
     {MSG_PASSWORD_TOO_LONG, u"The password is too long: a password has at most 20 characters"},
     {MSG_FW_FILE_NO_IMAGE, u"The file holds only the 34-byte header and no firmware image"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -92,7 +92,12 @@ constexpr TextEntry kTexts[] = {
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Como salida de la señal de alarma debe usarse un actuador RF de tipo DK5x"},
     {MSG_HID_ACCESS_DENIED,
      u"Acceso denegado: instale la regla udev 70-korvan.rules en /etc/udev/rules.d y vuelva a conectar "
-     u"\"Korvan\""},
+     u"\"Korvan\". La regla da la pasarela al usuario del puesto local; en una sesión remota (ssh), únase "
+     u"al grupo plugdev y vuelva a iniciar sesión, o añada una regla propia"},
+    {MSG_HID_ACCESS_DENIED_RULE_INSTALLED,
+     u"Acceso denegado: la regla udev 70-korvan.rules, instalada en /usr/lib/udev/rules.d, da \"Korvan\" "
+     u"solo al usuario del puesto local; en una sesión remota (ssh), únase al grupo plugdev y vuelva a "
+     u"iniciar sesión, o añada una regla propia en /etc/udev/rules.d"},
     {MSG_PASSWORD_TOO_LONG, u"La contraseña es demasiado larga: una contraseña tiene como máximo 20 caracteres"},
     {MSG_FW_FILE_NO_IMAGE, u"El archivo solo contiene la cabecera de 34 bytes y ningún firmware"},
     {MSG_FW_FILE_TOO_LARGE,

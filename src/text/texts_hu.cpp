@@ -91,7 +91,13 @@ constexpr TextEntry kTexts[] = {
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Riasztási kimenetként DK5x típusú RF-aktort kell használni"},
     {MSG_HID_ACCESS_DENIED,
      u"Hozzáférés megtagadva: másolja a 70-korvan.rules udev-szabályt ide: /etc/udev/rules.d, majd "
-     u"csatlakoztassa újra a \"Korvan\" készüléket"},
+     u"csatlakoztassa újra a \"Korvan\" készüléket. A szabály a helyi munkahelynél ülő felhasználónak adja "
+     u"az átjárót; távoli munkamenetben (ssh) lépjen be a plugdev csoportba és jelentkezzen be újra, vagy "
+     u"vegyen fel saját szabályt"},
+    {MSG_HID_ACCESS_DENIED_RULE_INSTALLED,
+     u"Hozzáférés megtagadva: a /usr/lib/udev/rules.d mappába telepített 70-korvan.rules udev-szabály csak "
+     u"a helyi munkahelynél ülő felhasználónak adja a \"Korvan\" készüléket; távoli munkamenetben (ssh) lépjen "
+     u"be a plugdev csoportba és jelentkezzen be újra, vagy vegyen fel saját szabályt ide: /etc/udev/rules.d"},
     {MSG_PASSWORD_TOO_LONG, u"A jelszó túl hosszú: a jelszó legfeljebb 20 karakterből áll"},
     {MSG_FW_FILE_NO_IMAGE, u"A fájl csak a 34 bájtos fejlécet tartalmazza, firmware-t nem"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -90,7 +90,12 @@ constexpr TextEntry kTexts[] = {
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Jako wyjścia sygnału alarmowego należy użyć aktora RF typu DK5x"},
     {MSG_HID_ACCESS_DENIED,
      u"Brak dostępu: zainstaluj regułę udev 70-korvan.rules w /etc/udev/rules.d i podłącz ponownie bramkę "
-     u"\"Korvan\""},
+     u"\"Korvan\". Reguła udostępnia bramkę użytkownikowi przy lokalnym stanowisku; w sesji zdalnej (ssh) "
+     u"dołącz do grupy plugdev i zaloguj się ponownie albo dodaj własną regułę"},
+    {MSG_HID_ACCESS_DENIED_RULE_INSTALLED,
+     u"Brak dostępu: reguła udev 70-korvan.rules, zainstalowana w /usr/lib/udev/rules.d, udostępnia bramkę "
+     u"\"Korvan\" tylko użytkownikowi przy lokalnym stanowisku; w sesji zdalnej (ssh) dołącz do grupy plugdev "
+     u"i zaloguj się ponownie albo dodaj własną regułę w /etc/udev/rules.d"},
     {MSG_PASSWORD_TOO_LONG, u"Hasło jest za długie: hasło ma najwyżej 20 znaków"},
     {MSG_FW_FILE_NO_IMAGE, u"Plik zawiera tylko 34-bajtowy nagłówek i nie zawiera firmware"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -91,7 +91,13 @@ constexpr TextEntry kTexts[] = {
     {MSG_DK5X_FOR_ALARM_OUTPUT,
      u"Ca ieșire pentru semnalul de alarmă trebuie folosit un actuator RF de tip DK5x"},
     {MSG_HID_ACCESS_DENIED,
-     u"Acces refuzat: instalați regula udev 70-korvan.rules în /etc/udev/rules.d și reconectați \"Korvan\""},
+     u"Acces refuzat: instalați regula udev 70-korvan.rules în /etc/udev/rules.d și reconectați \"Korvan\". "
+     u"Regula dă acces la gateway utilizatorului de la postul local; într-o sesiune la distanță (ssh), "
+     u"intrați în grupul plugdev și autentificați-vă din nou sau adăugați o regulă proprie"},
+    {MSG_HID_ACCESS_DENIED_RULE_INSTALLED,
+     u"Acces refuzat: regula udev 70-korvan.rules, instalată în /usr/lib/udev/rules.d, dă acces la "
+     u"\"Korvan\" numai utilizatorului de la postul local; într-o sesiune la distanță (ssh), intrați în grupul "
+     u"plugdev și autentificați-vă din nou sau adăugați o regulă proprie în /etc/udev/rules.d"},
     {MSG_PASSWORD_TOO_LONG, u"Parola este prea lungă: o parolă are cel mult 20 de caractere"},
     {MSG_FW_FILE_NO_IMAGE, u"Fișierul conține doar antetul de 34 de octeți și niciun firmware"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -89,7 +89,12 @@ constexpr TextEntry kTexts[] = {
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Ako výstup poplachového signálu je potrebné použiť RF aktor typu DK5x"},
     {MSG_HID_ACCESS_DENIED,
      u"Prístup odmietnutý: nainštalujte pravidlo udev 70-korvan.rules do /etc/udev/rules.d a znova "
-     u"pripojte \"Korvan\""},
+     u"pripojte \"Korvan\". Pravidlo sprístupní bránu používateľovi pri miestnom pracovisku; vo vzdialenej "
+     u"relácii (ssh) sa pridajte do skupiny plugdev a znova sa prihláste, alebo pridajte vlastné pravidlo"},
+    {MSG_HID_ACCESS_DENIED_RULE_INSTALLED,
+     u"Prístup odmietnutý: pravidlo udev 70-korvan.rules, nainštalované v /usr/lib/udev/rules.d, sprístupní "
+     u"\"Korvan\" len používateľovi pri miestnom pracovisku; vo vzdialenej relácii (ssh) sa pridajte do "
+     u"skupiny plugdev a znova sa prihláste, alebo pridajte vlastné pravidlo do /etc/udev/rules.d"},
     {MSG_PASSWORD_TOO_LONG, u"Heslo je príliš dlhé: heslo má najviac 20 znakov"},
     {MSG_FW_FILE_NO_IMAGE, u"Súbor obsahuje iba 34-bajtovú hlavičku a žiadny firmvér"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -3,6 +3,7 @@
 #include "commands/service_runner.h"
 #include "ops/sim_card.h"
 #include "ops/version.h"
+#include "text/access_hint.h"
 #include "text/catalogue.h"
 #include "ui/password_dialogs.h"
 #include "ui/service_dialogs.h"
@@ -29,7 +30,7 @@ std::u16string NotConnectedText(bool accessDenied) {
     if (accessDenied) {
         // The gateway is there but this user may not open it: say how to fix that.
         text += u'\n';
-        text += CatalogueText(MSG_HID_ACCESS_DENIED);
+        text += CatalogueText(AccessDeniedMessage());
     }
     return text;
 }

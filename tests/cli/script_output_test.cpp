@@ -165,7 +165,8 @@ TEST(LocationPaths, EveryRuleNamesFieldsOfTheJsonForm) {
 
 TEST_F(ScriptOutput, VersionOptionShowsTheToolsVersion) {
     EXPECT_EQ(Run({"--version"}), kExitOk);
-    EXPECT_EQ(out, "korvan-cli 1.08f\n");
+    // The project's version, which the packages carry, then the fixed program version, labelled.
+    EXPECT_EQ(out, "korvan-cli " KORVAN_PROJECT_VERSION " (program version 1.08f, as the Version window shows it)\n");
     EXPECT_EQ(err, "");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "text/access_hint.h"
 #include "emulated_gateway.h"
 #include "gateway_window_fixture.h"
 #include "platform/hidapi/hidraw_loader.h"
@@ -161,7 +162,7 @@ TEST_F(HidrawWindowTest, AGatewayThatMayNotBeOpenedGivesThePermissionHint) {
     }
     const std::vector<std::u16string> messages = NewMessages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], std::u16string(CatalogueText(MSG_NOT_CONNECTED)) + u"\n" + CatalogueText(MSG_HID_ACCESS_DENIED));
+    EXPECT_EQ(messages[0], std::u16string(CatalogueText(MSG_NOT_CONNECTED)) + u"\n" + CatalogueText(AccessDeniedMessage()));
 }
 
 }  // namespace

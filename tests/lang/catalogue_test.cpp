@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "text/access_hint.h"
 #include "text/catalogue.h"
 #include "text/locale_language.h"
 
@@ -79,9 +82,13 @@ TEST(EnglishTexts, TextsThatMustBeExact) {
         {ARM_UNIT_TENTH_SEC, u"x 0.1 sec."},
         {TAB_TAVREL, u"GSM - Tavrel"},
         {MSG_HID_ACCESS_DENIED,
-         u"Access denied: install the udev rule 70-korvan.rules into /etc/udev/rules.d and plug \"Korvan\" "
-         u"in "
-         u"again"},
+         u"Access denied: install the udev rule 70-korvan.rules into /etc/udev/rules.d and plug \"Korvan\" in "
+         u"again. The rule gives the gateway to the user at the local seat; in a remote session (ssh), join the "
+         u"plugdev group and log in again, or add a rule of your own"},
+        {MSG_HID_ACCESS_DENIED_RULE_INSTALLED,
+         u"Access denied: the udev rule 70-korvan.rules, installed in /usr/lib/udev/rules.d, gives \"Korvan\" "
+         u"only to the user at the local seat; in a remote session (ssh), join the plugdev group and log in again, "
+         u"or add a rule of your own in /etc/udev/rules.d"},
     };
     LanguageCatalogue catalogue;
     catalogue.Fill(Language::English);
@@ -92,7 +99,7 @@ TEST(EnglishTexts, TextsThatMustBeExact) {
 
 TEST(EnglishTexts, TableHoldsEveryEntryOnceInAscendingOrder) {
     const auto texts = EnglishTexts();
-    EXPECT_EQ(texts.size(), 269u);  // the catalogue entries, the access-denied hint, two firmware file reasons, a too-long password
+    EXPECT_EQ(texts.size(), 270u);  // the catalogue entries, the two access-denied hints, two firmware file reasons, a too-long password
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_GT(texts[i].id, 0);
         EXPECT_LT(texts[i].id, kCatalogueSlots);
@@ -196,6 +203,34 @@ TEST(SettingFile, BytesAreTheKeyInUtf16LittleEndianAlone) {
         const std::vector<std::uint8_t> bytes = SettingFileBytes(info.language);
         EXPECT_EQ(bytes.size(), 2 * info.settingKey.size());
         EXPECT_EQ(LanguageFromSettingText(bytes), info.language);
+    }
+}
+
+// The hint follows the machine: with the packaged rule in place it speaks of the local seat and
+// remote sessions; without it, it says where to install the rule. Every language keeps the first
+// words ("Access denied: ...") of the install hint in the installed one.
+TEST(AccessDeniedHint, DependsOnWhetherThePackagedRuleIsInstalled) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvan-access-hint-test";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path rule = folder / "70-korvan.rules";
+    std::filesystem::remove(rule);
+    EXPECT_EQ(AccessDeniedMessage(rule), MSG_HID_ACCESS_DENIED);
+    std::ofstream(rule) << "# rule\n";
+    EXPECT_EQ(AccessDeniedMessage(rule), MSG_HID_ACCESS_DENIED_RULE_INSTALLED);
+    std::filesystem::remove_all(folder);
+
+    for (Language language : {Language::English, Language::Czech, Language::Slovak, Language::Polish,
+                              Language::Romanian, Language::Russian, Language::Hungarian, Language::Spanish}) {
+        LanguageCatalogue catalogue;
+        catalogue.Fill(language);
+        const std::u16string_view install = View(catalogue.Text(MSG_HID_ACCESS_DENIED));
+        const std::u16string_view installed = View(catalogue.Text(MSG_HID_ACCESS_DENIED_RULE_INSTALLED));
+        const std::u16string_view opening = install.substr(0, install.find(u':') + 1);
+        EXPECT_TRUE(installed.starts_with(opening)) << static_cast<int>(language);
+        for (const std::u16string_view words : {u"/usr/lib/udev/rules.d", u"/etc/udev/rules.d", u"plugdev", u"ssh"}) {
+            EXPECT_NE(installed.find(words), std::u16string_view::npos) << static_cast<int>(language);
+        }
+        EXPECT_NE(install.find(u"plugdev"), std::u16string_view::npos) << static_cast<int>(language);
     }
 }
 

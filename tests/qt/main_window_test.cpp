@@ -29,6 +29,7 @@
 #include <memory>
 #include <sstream>
 
+#include "text/access_hint.h"
 #include "link/discovery.h"
 #include "link/report_link.h"
 #include "model/config_image.h"
@@ -807,7 +808,7 @@ TEST_F(RunKorvanTest, AGatewayThatCannotBeReachedIsReportedAtStart) {
          },
          u"\"Korvan\" not connected"},
         {"no permission", [] { return std::make_unique<FailingOpenEnumerator>(); },
-         EnglishText(MSG_NOT_CONNECTED) + u"\n" + EnglishText(MSG_HID_ACCESS_DENIED)},
+         EnglishText(MSG_NOT_CONNECTED) + u"\n" + EnglishText(AccessDeniedMessage())},
     };
     for (const AbsentCase& c : cases) {
         SCOPED_TRACE(c.name);

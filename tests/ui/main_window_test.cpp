@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "text/access_hint.h"
 #include "model/records.h"
 #include "named_pipe.h"
 #include "ui/text_convert.h"
@@ -101,7 +102,7 @@ TEST_F(MainWindowTest, GatewayThatCannotBeOpenedAddsHowToAllowAccess) {
     Open();
     ASSERT_EQ(fake.MessageBoxes().size(), 1u);
     EXPECT_EQ(fake.MessageBoxes()[0].text,
-              English(MSG_NOT_CONNECTED) + u"\n" + English(MSG_HID_ACCESS_DENIED));
+              English(MSG_NOT_CONNECTED) + u"\n" + English(AccessDeniedMessage()));
 }
 
 // ---- Tabs

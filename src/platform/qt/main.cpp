@@ -17,8 +17,20 @@
 #include "ui/application.h"
 #include "text/locale_language.h"
 #include "ui/templates/templates.h"
+#include "korvan_version.h"
 
 namespace {
+
+// What `korvan --help` prints: every argument the tool takes (its manual page lists the same).
+constexpr const char* kUsage =
+    "Usage: korvan [--simulator[=OPTIONS]] [FILE]\n"
+    "Configuration tool for the Korvan GSM gateway.\n"
+    "\n"
+    "  FILE                   a configuration file (.gsm) to open\n"
+    "  --simulator[=OPTIONS]  use the built-in simulated gateway instead of USB\n"
+    "                         (OPTIONS as for KORVAN_SIMULATOR; wins over it)\n"
+    "  -h, --help             show this help and end\n"
+    "  --version              show the version and end\n";
 
 bool HasVariable(const char* name) {
     const char* value = std::getenv(name);
@@ -29,6 +41,19 @@ bool HasVariable(const char* name) {
 
 int main(int argc, char** argv) {
     using namespace korvan;
+
+    // Answered before anything needs a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--version") {
+            std::cout << "korvan " KORVAN_VERSION_TEXT "\n";
+            return 0;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+    }
 
     // Without a display Qt would abort with a message about plugins; say plainly what is missing.
     if (!HasVariable("DISPLAY") && !HasVariable("WAYLAND_DISPLAY") && !HasVariable("QT_QPA_PLATFORM")) {
@@ -59,7 +84,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::cerr << "korvan: ignoring argument '" << argument
-                  << "' (the tool takes --simulator[=OPTIONS] and one configuration file)\n";
+                  << "' (the tool takes --simulator[=OPTIONS] and one configuration file; see korvan --help)\n";
     }
 
     // The USB back end is a module loaded only here, so that a start over the simulator does not
