@@ -91,6 +91,11 @@ constexpr TextEntry kTexts[] = {
      u"Для индикации ARM/DISARM требуется RF-исполнительное устройство типа DK5x"},
     {MSG_DK5X_FOR_ALARM_OUTPUT,
      u"Для выхода сигнала тревоги требуется RF-исполнительное устройство типа DK5x"},
+    {MSG_FILE_NOT_FOUND, u"Файл не существует"},
+    {MSG_FILE_NOT_OPENED, u"Не удаётся открыть файл для чтения"},
+    {MSG_FILE_NOT_REGULAR, u"Это не обычный файл (папка, устройство или канал)"},
+    {MSG_FILE_WRONG_SIZE, u"Неверный размер: файл конфигурации занимает 12288 байт, более старый — 8192"},
+    {MSG_FILE_SHORT_READ, u"Не удалось прочитать файл до конца"},
     {MSG_HID_ACCESS_DENIED,
      u"Доступ запрещён: установите правило udev 70-korvan.rules в /etc/udev/rules.d и заново подключите "
      u"\"Korvan\""},
