@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/win32_text.h"
@@ -26,6 +28,14 @@ std::u16string WindowText(HWND window) {
     return ToU16(text);
 }
 
+std::wstring WindowTextW(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+    return text;
+}
+
 SYSTEMTIME ToSystemTime(const TimeField& t) {
     SYSTEMTIME s{};
     s.wYear = t.year;
@@ -43,36 +53,45 @@ SYSTEMTIME ToSystemTime(const TimeField& t) {
 // two, which leaves a gap); the colons are quoted literals of the picker's format.
 constexpr const wchar_t* kDurationFormat = L"HH':'mm':'ss";
 
-// A field of digits (ES_NUMBER) takes only digits from the keyboard, but the edit control pastes
-// whatever the clipboard holds. A paste with anything but digits is refused as a whole, as a typed
-// letter is, so that no letter reaches a telephone number or a threshold.
-bool ClipboardHoldsOnlyDigits(HWND owner) {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) {
-        return true;  // nothing to paste: the control's own handling does nothing either
-    }
-    bool digits = true;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
-            for (const wchar_t* c = text; *c != L'\0'; ++c) {
-                digits = digits && *c >= L'0' && *c <= L'9';
-            }
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return digits;
+// A field of digits (ES_NUMBER) takes only digits from the keyboard, but the edit control takes
+// whatever arrives by the other paths: a paste (Ctrl+V, Shift+Insert, the context menu), WM_SETTEXT
+// from another program, an undo. The host checks the field's content after every change instead
+// (AcceptsEditChange) and refuses a change that brings anything but digits, as a whole, as a typed
+// letter is refused, so that no letter reaches a telephone number or a threshold.
+struct DigitsField {
+    std::wstring accepted;  // the text after the last change the field accepted
+    DWORD caretStart = 0;   // the selection before the message being handled
+    DWORD caretEnd = 0;
+    int depth = 0;  // messages of the field being handled, nested
+};
+
+std::size_t CountNonDigits(std::wstring_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](wchar_t c) { return c < L'0' || c > L'9'; }));
 }
 
 LRESULT CALLBACK DigitsOnlyEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                    DWORD_PTR) {
-    if (message == WM_PASTE && !ClipboardHoldsOnlyDigits(edit)) {
-        MessageBeep(MB_OK);
-        return 0;
-    }
+                                    DWORD_PTR data) {
+    auto* field = reinterpret_cast<DigitsField*>(data);
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(edit, &DigitsOnlyEditProc, id);
+        delete field;
+        return DefSubclassProc(edit, message, wParam, lParam);
     }
-    return DefSubclassProc(edit, message, wParam, lParam);
+    // The caret as it was before whatever this message does to the text, for a refused change.
+    if (field->depth == 0) {
+        DefSubclassProc(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&field->caretStart),
+                        reinterpret_cast<LPARAM>(&field->caretEnd));
+    }
+    ++field->depth;
+    const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+    --field->depth;
+    return result;
+}
+
+DigitsField* DigitsFieldOf(HWND edit) {
+    DWORD_PTR data = 0;
+    return GetWindowSubclass(edit, &DigitsOnlyEditProc, 1, &data) ? reinterpret_cast<DigitsField*>(data) : nullptr;
 }
 
 TimeField ToTimeField(const SYSTEMTIME& s) {
@@ -108,6 +127,11 @@ INT_PTR CALLBACK Win32DialogProc(HWND window, UINT message, WPARAM wParam, LPARA
 INT_PTR Win32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: {
+            const int code = HIWORD(wParam);
+            if (lParam != 0 && (code == EN_UPDATE || code == EN_CHANGE) &&
+                !AcceptsEditChange(reinterpret_cast<HWND>(lParam), code)) {
+                return TRUE;  // a refused change is no change: the procedure hears nothing of it
+            }
             // A control's notification caused by a change from code is not a user action.
             if (lParam != 0 && quiet_ > 0) {
                 return TRUE;
@@ -206,7 +230,10 @@ Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creatio
         }
         if (control.kind == ControlClass::Edit && control.Has(kDigitsOnly)) {
             if (HWND edit = Item(control.id)) {
-                SetWindowSubclass(edit, &DigitsOnlyEditProc, 1, 0);
+                auto* field = new DigitsField{WindowTextW(edit)};
+                if (!SetWindowSubclass(edit, &DigitsOnlyEditProc, 1, reinterpret_cast<DWORD_PTR>(field))) {
+                    delete field;
+                }
             }
         }
     }
@@ -220,6 +247,29 @@ Win32DialogHost::~Win32DialogHost() {
     if (linkFont_ != nullptr) {
         DeleteObject(linkFont_);
     }
+}
+
+bool Win32DialogHost::AcceptsEditChange(HWND edit, int notifyCode) {
+    DigitsField* field = DigitsFieldOf(edit);
+    if (field == nullptr) {
+        return true;
+    }
+    std::wstring text = WindowTextW(edit);
+    // Text from code is taken as it is (a file may hold a letter in a number, which the user can
+    // then delete); a change from anywhere else may not add a character that is not a digit.
+    if (quiet_ > 0 || CountNonDigits(text) <= CountNonDigits(field->accepted)) {
+        field->accepted = std::move(text);
+        return true;
+    }
+    // EN_UPDATE comes first, with the edit still changing; the text goes back at EN_CHANGE, when
+    // the edit has finished.
+    if (notifyCode == EN_CHANGE) {
+        const Quiet quiet(*this);
+        SetWindowTextW(edit, field->accepted.c_str());
+        SendMessageW(edit, EM_SETSEL, field->caretStart, field->caretEnd);
+        MessageBeep(MB_OK);
+    }
+    return false;
 }
 
 bool Win32DialogHost::IsWebLink(HWND control) const {

@@ -129,6 +129,9 @@ class Win32DialogHost final : public DialogHost {
     // covers one.
     void FitTabRows(int id);
     HBRUSH BackgroundBrush(std::uint32_t colour);
+    // An edit's EN_UPDATE or EN_CHANGE: false when the change brought a character other than a
+    // digit into a digits-only field; the field then gets back its text and caret.
+    bool AcceptsEditChange(HWND edit, int notifyCode);
     // Statics drawn as web links: their control ids, and the underlined font they are given.
     bool IsWebLink(HWND control) const;
     void PrepareWebLinks();
