@@ -57,7 +57,7 @@ ReopenResult ReopenGateway(ReportLink& link, HidEnumerator& enumerator, Discover
     if (found) {
         link.SetDeviceVersion(version);
         link.SetDevice(std::move(found.device));
-        result.otherGateway = found.path != link.GatewayPath();
+        result.otherGateway = !link.GatewayPath().empty() && found.path != link.GatewayPath();
         link.SetGatewayPath(std::move(found.path));
         result.found = true;
     }

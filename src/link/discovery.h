@@ -49,7 +49,7 @@ FoundGateway FindGateway(HidEnumerator& enumerator, std::uint16_t vendorId, std:
 struct ReopenResult {
     bool found = false;
     bool accessDenied = false;  // see FoundGateway
-    // The gateway found is not the one the link opened last (another gateway, or the first one).
+    // The gateway found is not the one the link opened last (false when the link has opened none).
     bool otherGateway = false;
 };
 

@@ -124,7 +124,7 @@ ReopenResult MainWindow::ProbeGateway() {
     }
     env_.link.SetDeviceVersion(version);
     found.device->Close();
-    return {true, false, found.path != env_.link.GatewayPath()};
+    return {true, false, !env_.link.GatewayPath().empty() && found.path != env_.link.GatewayPath()};
 }
 
 void MainWindow::ShowNotConnected(bool accessDenied) {

@@ -250,7 +250,8 @@ TEST_F(DeviceCommandsTest, AnotherGatewayAsksForItsOwnPassword) {
         ResetToDefaults(defaults);
         GatewaySimulatorOptions a;
         a.password = "1234";
-        std::ranges::copy(defaults.Data(), a.image.begin());
+        a.image.emplace();
+        std::ranges::copy(defaults.Data(), a.image->begin());
         GatewaySimulatorOptions b;
         b.password = "5678";
         b.image = Pattern(9);
