@@ -64,7 +64,8 @@ TextId FileReadCause(FileResult result, bool exists) {
 }
 
 // UTF-8 to UTF-16; each byte that does not start or continue a valid sequence becomes U+FFFD.
-std::u16string Utf16FromUtf8Lenient(const std::string& text) {
+// Unused where paths are UTF-16 (Windows).
+[[maybe_unused]] std::u16string Utf16FromUtf8Lenient(const std::string& text) {
     std::u16string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);

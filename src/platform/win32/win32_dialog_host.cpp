@@ -348,6 +348,56 @@ HBRUSH Win32DialogHost::BackgroundBrush(std::uint32_t colour) {
 
 void Win32DialogHost::SetTitle(std::u16string_view title) {
     SetWindowTextW(window_, ToWide(title).c_str());
+    WidenForTitle();
+}
+
+int Win32DialogHost::TitleBarWidth(HWND window) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        return 0;
+    }
+    const std::wstring title = WindowTextW(window);
+    SIZE text{};
+    if (HDC dc = GetDC(window)) {
+        if (HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont)) {
+            const HGDIOBJ previous = SelectObject(dc, font);
+            GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &text);
+            SelectObject(dc, previous);
+            DeleteObject(font);
+        }
+        ReleaseDC(window, dc);
+    }
+    // A minimise box comes with a (disabled) maximise box; the close box is always there.
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    const int boxes = (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0 ? 3 : 1;
+    const int border = GetSystemMetrics(SM_CXFIXEDFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    // The icon, the boxes, a box's width of space between them and the title, and the borders.
+    return text.cx + GetSystemMetrics(SM_CXSMICON) + (boxes + 1) * GetSystemMetrics(SM_CXSIZE) + 2 * border;
+}
+
+void Win32DialogHost::WidenForTitle() {
+    const LONG style = GetWindowLongW(window_, GWL_STYLE);
+    if ((style & WS_CHILD) != 0 || (style & WS_CAPTION) != WS_CAPTION) {
+        return;
+    }
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    const int extra = TitleBarWidth(window_) - (frame.right - frame.left);
+    if (extra <= 0) {
+        return;
+    }
+    for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT place{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+        SetWindowPos(child, nullptr, place.left + extra / 2, place.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    clientSize_.cx += extra;
+    // Wider by as much on either side, so that a centred window stays centred.
+    SetWindowPos(window_, nullptr, frame.left - extra / 2, frame.top, frame.right - frame.left + extra,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::u16string Win32DialogHost::Title() const {
