@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -15,6 +14,7 @@
 #include "model/defaults.h"
 #include "sim/gateway_simulator.h"
 #include "text/catalogue.h"
+#include "two_gateways.h"
 #include "ui/main_window.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/templates.h"
@@ -212,34 +212,6 @@ TEST_F(DeviceCommandsTest, AWrongPasswordFailsTheCommandAndTheNextOneAsksAgain) 
     EXPECT_EQ(Messages().back(), CatalogueText(MSG_DEVICE_READ_DONE));
 }
 
-// Two simulated gateways on the bus, each listed at a path of its own while it is plugged in.
-class TwoGateways : public HidEnumerator {
-  public:
-    TwoGateways(std::shared_ptr<GatewaySimulator> a, std::shared_ptr<GatewaySimulator> b)
-        : gateways_{{{"sim:a", std::move(a)}, {"sim:b", std::move(b)}}} {}
-    std::optional<std::vector<HidInterfaceInfo>> Enumerate() override {
-        std::vector<HidInterfaceInfo> list;
-        for (const auto& [path, gateway] : gateways_) {
-            if (gateway->Plugged()) {
-                list.push_back(gateway->Info());
-                list.back().path = path;
-            }
-        }
-        return list;
-    }
-    HidOpenResult Open(const std::string& path) override {
-        for (const auto& [own, gateway] : gateways_) {
-            if (own == path) {
-                return gateway->Open();
-            }
-        }
-        return {nullptr, HidOpenError::kNotFound, 2};
-    }
-
-  private:
-    std::array<std::pair<std::string, std::shared_ptr<GatewaySimulator>>, 2> gateways_;
-};
-
 // After a read from gateway A, A is unplugged and the write goes to gateway B: B's password is asked
 // for, and the configuration read from A reaches B, whose own password unlocks it. The window may
 // learn of the change from the system's notice first or only when the write looks for the gateway.
@@ -257,7 +229,7 @@ TEST_F(DeviceCommandsTest, AnotherGatewayAsksForItsOwnPassword) {
         b.image = Pattern(9);
         auto gatewayA = std::make_shared<GatewaySimulator>(std::move(a));
         auto gatewayB = std::make_shared<GatewaySimulator>(std::move(b));
-        OpenOver(std::make_unique<TwoGateways>(gatewayA, gatewayB));
+        OpenOver(std::make_unique<test::TwoGateways>(gatewayA, gatewayB));
         AnswerPassword(u"1234");
         main->ChooseMenu(kCmdReadDevice);
         ASSERT_EQ(Messages(), Texts({MSG_DEVICE_READ_DONE}));
