@@ -83,5 +83,36 @@ TEST(Win32DialogTitles, EveryTitleFitsItsTitleBarInEveryLanguage) {
     FillLanguage(Language::English);
 }
 
+// A title three times as long, as a larger caption font (a setting of the user's) makes it: the
+// window grows to show it, its controls kept in the middle.
+TEST(Win32DialogTitles, ALongerTitleWidensTheWindowItsControlsKeptInTheMiddle) {
+    Win32UiServices services{test::Instance()};
+    FillLanguage(Language::English);
+    for (const TitledDialog& dialog : kDialogs) {
+        SCOPED_TRACE(dialog.name);
+        const std::u16string once = CatalogueText(dialog.title);
+        const std::u16string title = once + u" " + once + u" " + once;
+        test::RecordingProcedure procedure;
+        procedure.onInit = [&](DialogHost& host) { host.SetTitle(title); };
+        test::TestWindow window(services, dialog.layout(), procedure);
+        ASSERT_NE(window.Window(), nullptr);
+        EXPECT_LE(CaptionTextWidth(window.Window()), CaptionArea(window.Window()));
+        // The controls stay together in the middle of the wider window.
+        RECT client{};
+        GetClientRect(window.Window(), &client);
+        RECT controls{client.right, client.bottom, 0, 0};
+        for (HWND child = GetWindow(window.Window(), GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            RECT place{};
+            GetWindowRect(child, &place);
+            MapWindowPoints(nullptr, window.Window(), reinterpret_cast<POINT*>(&place), 2);
+            UnionRect(&controls, &controls, &place);
+        }
+        const LONG middle = (controls.left + controls.right) / 2;
+        EXPECT_NEAR(middle, client.right / 2, client.right / 6) << "controls from " << controls.left << " to "
+                                                                 << controls.right << " of " << client.right;
+    }
+}
+
 }  // namespace
 }  // namespace korvan

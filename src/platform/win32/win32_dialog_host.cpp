@@ -70,11 +70,15 @@ std::size_t CountNonDigits(std::wstring_view text) {
         std::count_if(text.begin(), text.end(), [](wchar_t c) { return c < L'0' || c > L'9'; }));
 }
 
+// The field's state also hangs on the edit as a window property, for the host to find it.
+constexpr const wchar_t* kDigitsFieldProperty = L"KorvanDigitsField";
+
 LRESULT CALLBACK DigitsOnlyEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                     DWORD_PTR data) {
     auto* field = reinterpret_cast<DigitsField*>(data);
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(edit, &DigitsOnlyEditProc, id);
+        RemovePropW(edit, kDigitsFieldProperty);
         delete field;
         return DefSubclassProc(edit, message, wParam, lParam);
     }
@@ -90,8 +94,7 @@ LRESULT CALLBACK DigitsOnlyEditProc(HWND edit, UINT message, WPARAM wParam, LPAR
 }
 
 DigitsField* DigitsFieldOf(HWND edit) {
-    DWORD_PTR data = 0;
-    return GetWindowSubclass(edit, &DigitsOnlyEditProc, 1, &data) ? reinterpret_cast<DigitsField*>(data) : nullptr;
+    return static_cast<DigitsField*>(GetPropW(edit, kDigitsFieldProperty));
 }
 
 TimeField ToTimeField(const SYSTEMTIME& s) {
@@ -231,9 +234,12 @@ Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creatio
         if (control.kind == ControlClass::Edit && control.Has(kDigitsOnly)) {
             if (HWND edit = Item(control.id)) {
                 auto* field = new DigitsField{WindowTextW(edit)};
-                if (!SetWindowSubclass(edit, &DigitsOnlyEditProc, 1, reinterpret_cast<DWORD_PTR>(field))) {
-                    delete field;
+                if (SetPropW(edit, kDigitsFieldProperty, field) &&
+                    SetWindowSubclass(edit, &DigitsOnlyEditProc, 1, reinterpret_cast<DWORD_PTR>(field))) {
+                    continue;
                 }
+                RemovePropW(edit, kDigitsFieldProperty);
+                delete field;
             }
         }
     }
