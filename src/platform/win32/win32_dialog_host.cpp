@@ -82,12 +82,14 @@ LRESULT CALLBACK DigitsOnlyEditProc(HWND edit, UINT message, WPARAM wParam, LPAR
         delete field;
         return DefSubclassProc(edit, message, wParam, lParam);
     }
-    // The caret as it was before whatever this message does to the text, for a refused change.
-    if (field->depth == 0) {
-        DefSubclassProc(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&field->caretStart),
-                        reinterpret_cast<LPARAM>(&field->caretEnd));
-    }
     ++field->depth;
+    // The caret as it was before whatever this message does to the text, for a refused change.
+    // Asked by a message of its own through the whole chain: a second DefSubclassProc here would
+    // make the real message skip the subclasses after this one (the up-down's arrow keys).
+    if (field->depth == 1) {
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&field->caretStart),
+                     reinterpret_cast<LPARAM>(&field->caretEnd));
+    }
     const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
     --field->depth;
     return result;
