@@ -19,6 +19,11 @@
 // widget tree (a page shows its first record's fields first), and quits:
 //
 //   probe: texts "<text>" "<text>" ...
+//
+// "message" then waits (up to ten seconds) for a message box to open, writes its text (line breaks
+// as "|") and the object name of the window it belongs to, and quits:
+//
+//   probe: message "<text>" over "<owner's object name>"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -28,8 +33,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTabBar>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <ctime>
@@ -154,6 +161,16 @@ private:
             QCoreApplication::exit(0);
             return;
         }
+        if (mode_ == QLatin1String("message")) {
+            connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                    &StartupProbe::LookForMessage);
+            QTimer::singleShot(10000, this, [] {
+                std::printf("probe: no message\n");
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+            return;
+        }
         if (mode_ == QLatin1String("wait")) {
             char byte = 0;
             while (read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
@@ -163,6 +180,24 @@ private:
             // exit() rather than quit(): it also ends a program whose window runs its own event
             // loop instead of the application's.
             QCoreApplication::exit(0);
+        }
+    }
+
+    void LookForMessage() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (box == nullptr || !box->isVisible()) {
+                continue;
+            }
+            const QWidget* owner = box->parentWidget() != nullptr ? box->parentWidget()->window() : nullptr;
+            QString text = box->text();
+            text.replace(QLatin1Char('\n'), QLatin1Char('|'));
+            std::printf("probe: message \"%s\" over \"%s\"\n", text.toUtf8().constData(),
+                        owner != nullptr ? owner->objectName().toUtf8().constData() : "");
+            std::fflush(stdout);
+            disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+            QCoreApplication::exit(0);
+            return;
         }
     }
 

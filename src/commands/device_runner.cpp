@@ -34,6 +34,12 @@ CommandStart OpenGateway(CommandDevice& device, bool needsCompatibleVersion) {
     if (!found.found) {
         return found.accessDenied ? CommandStart::kAccessDenied : CommandStart::kNotConnected;
     }
+    // A password session belongs to the gateway it was opened on: another gateway (the first one
+    // unplugged, another one found) is asked for its own password.
+    if (found.otherGateway) {
+        device.link.SetSessionAuthorized(false);
+        WipePasswordField(device.link);
+    }
     if (needsCompatibleVersion && device.link.DeviceVersion() != kCompatibleDeviceVersion) {
         return CommandStart::kIncompatibleVersion;
     }

@@ -28,7 +28,8 @@ enum class CommandStart {
 };
 
 // Every device command begins with a fresh handle to the gateway. The commands that move the
-// configuration also need the one compatible USB version.
+// configuration also need the one compatible USB version. A gateway other than the one opened last
+// ends the password session.
 CommandStart OpenGateway(CommandDevice& device, bool needsCompatibleVersion);
 // The password goes into every report that follows; asked for only when this connection has none.
 bool PassPasswordGate(ReportLink& link, CommandCaller& caller);

@@ -40,6 +40,7 @@ FoundGateway FindGateway(HidEnumerator& enumerator, std::uint16_t vendorId, std:
         out << "FIND MY DEVICE " << label << std::endl;
         versionOut = info.versionNumber;
         found.device = std::move(opened.device);
+        found.path = info.path;
         found.accessDenied = false;
         return found;
     }
@@ -56,6 +57,8 @@ ReopenResult ReopenGateway(ReportLink& link, HidEnumerator& enumerator, Discover
     if (found) {
         link.SetDeviceVersion(version);
         link.SetDevice(std::move(found.device));
+        result.otherGateway = !link.GatewayPath().empty() && found.path != link.GatewayPath();
+        link.SetGatewayPath(std::move(found.path));
         result.found = true;
     }
     return result;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "link/hid_device.h"
@@ -28,6 +29,7 @@ struct DiscoveryStreams {
 
 struct FoundGateway {
     std::unique_ptr<HidDevice> device;  // the open gateway, or null when none was found
+    std::string path;                   // the gateway's path as the enumerator lists it
     // A matching interface was present but could not be opened for lack of permission.
     bool accessDenied = false;
 
@@ -47,11 +49,13 @@ FoundGateway FindGateway(HidEnumerator& enumerator, std::uint16_t vendorId, std:
 struct ReopenResult {
     bool found = false;
     bool accessDenied = false;  // see FoundGateway
+    // The gateway found is not the one the link opened last (false when the link has opened none).
+    bool otherGateway = false;
 };
 
 // First step of every device command: closes the link's device, looks for the gateway, and hands
-// the link the freshly opened device. DeviceVersion changes only when a gateway is found;
-// SessionAuthorized is never touched here.
+// the link the freshly opened device and its path. DeviceVersion changes only when a gateway is
+// found; SessionAuthorized is never touched here.
 ReopenResult ReopenGateway(ReportLink& link, HidEnumerator& enumerator, DiscoveryStreams streams = {});
 
 }  // namespace korvan

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "link/hid_device.h"
 #include "link/protocol.h"
@@ -165,6 +167,11 @@ class ReportLink {
     std::uint16_t DeviceVersion() const { return deviceVersion_.load(std::memory_order_acquire); }
     void SetDeviceVersion(std::uint16_t version) { deviceVersion_.store(version, std::memory_order_release); }
 
+    // The path of the gateway discovery opened last, kept after it is closed: a password session
+    // belongs to that gateway. The operation's thread only.
+    const std::string& GatewayPath() const { return gatewayPath_; }
+    void SetGatewayPath(std::string path) { gatewayPath_ = std::move(path); }
+
     // True once the user has given the password during this connection.
     bool SessionAuthorized() const { return sessionAuthorized_.load(std::memory_order_acquire); }
     void SetSessionAuthorized(bool authorized) {
@@ -206,6 +213,7 @@ class ReportLink {
     TxReport pendingTx_{};     // the copy of tx_ taken by the last StartRequest
     RxReport rx_{};
     std::shared_ptr<HidDevice> device_;
+    std::string gatewayPath_;  // see GatewayPath(); not guarded, the operation's thread only
     // Bumped whenever the device is replaced or dropped: a transfer that ends on an older
     // generation belongs to a closed handle and is ignored.
     std::uint64_t deviceGeneration_ = 0;

@@ -86,6 +86,11 @@ constexpr TextEntry kTexts[] = {
     {MSG_VERSION_INCOMPATIBLE, u"Verze firmwaru KORVAN-X5 není kompatibilní"},
     {MSG_DK5X_FOR_ARM_INDICATION, u"Pro indikaci střežení je nutné použít RF aktor typu DK5x"},
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Jako výstup poplachového signálu je nutné použít RF aktor typu DK5x"},
+    {MSG_FILE_NOT_FOUND, u"Soubor neexistuje"},
+    {MSG_FILE_NOT_OPENED, u"Soubor nelze otevřít pro čtení"},
+    {MSG_FILE_NOT_REGULAR, u"Nejde o běžný soubor (složka, zařízení nebo roura)"},
+    {MSG_FILE_WRONG_SIZE, u"Nesprávná velikost: konfigurační soubor má 12288 bajtů, starší 8192"},
+    {MSG_FILE_SHORT_READ, u"Soubor se nepodařilo přečíst celý"},
     {MSG_HID_ACCESS_DENIED,
      u"Přístup odepřen: nainstalujte pravidlo udev 70-korvan.rules do /etc/udev/rules.d a znovu připojte "
      u"\"Korvan\". Pravidlo zpřístupní bránu uživateli u místního pracoviště; ve vzdálené relaci (ssh) se "

@@ -82,6 +82,11 @@ constexpr TextEntry kTexts[] = {
     {MSG_VERSION_INCOMPATIBLE, u"The version of KORVAN-X5 firmware is not compatible"},
     {MSG_DK5X_FOR_ARM_INDICATION, u"RF actuator with type DK5x has to be used for ARM/DISARM indication"},
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"RF actuator with type DK5x has to be used as alarm signal output"},
+    {MSG_FILE_NOT_FOUND, u"The file does not exist"},
+    {MSG_FILE_NOT_OPENED, u"The file cannot be opened for reading"},
+    {MSG_FILE_NOT_REGULAR, u"This is not a regular file (a folder, a device or a pipe)"},
+    {MSG_FILE_WRONG_SIZE, u"Wrong size: a configuration file has 12288 bytes, or 8192 for an older one"},
+    {MSG_FILE_SHORT_READ, u"The file could not be read to its end"},
     {MSG_HID_ACCESS_DENIED,
      u"Access denied: install the udev rule 70-korvan.rules into /etc/udev/rules.d and plug \"Korvan\" in "
      u"again. The rule gives the gateway to the user at the local seat; in a remote session (ssh), join the "

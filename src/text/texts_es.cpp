@@ -90,6 +90,11 @@ constexpr TextEntry kTexts[] = {
     {MSG_DK5X_FOR_ARM_INDICATION,
      u"Para el aviso de armado/desarmado debe usarse un actuador RF de tipo DK5x"},
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Como salida de la señal de alarma debe usarse un actuador RF de tipo DK5x"},
+    {MSG_FILE_NOT_FOUND, u"El archivo no existe"},
+    {MSG_FILE_NOT_OPENED, u"No se puede abrir el archivo para lectura"},
+    {MSG_FILE_NOT_REGULAR, u"No es un archivo normal (una carpeta, un dispositivo o una tubería)"},
+    {MSG_FILE_WRONG_SIZE, u"Tamaño incorrecto: un archivo de configuración tiene 12288 bytes, uno más antiguo 8192"},
+    {MSG_FILE_SHORT_READ, u"No se pudo leer el archivo hasta el final"},
     {MSG_HID_ACCESS_DENIED,
      u"Acceso denegado: instale la regla udev 70-korvan.rules en /etc/udev/rules.d y vuelva a conectar "
      u"\"Korvan\". La regla da la pasarela al usuario del puesto local; en una sesión remota (ssh), únase "

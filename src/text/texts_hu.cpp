@@ -89,6 +89,11 @@ constexpr TextEntry kTexts[] = {
     {MSG_VERSION_INCOMPATIBLE, u"A KORVAN-X5 firmware-verziója nem kompatibilis"},
     {MSG_DK5X_FOR_ARM_INDICATION, u"Az ARM/DISARM jelzéshez DK5x típusú RF-aktort kell használni"},
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Riasztási kimenetként DK5x típusú RF-aktort kell használni"},
+    {MSG_FILE_NOT_FOUND, u"A fájl nem létezik"},
+    {MSG_FILE_NOT_OPENED, u"A fájl nem nyitható meg olvasásra"},
+    {MSG_FILE_NOT_REGULAR, u"Ez nem közönséges fájl (mappa, eszköz vagy csővezeték)"},
+    {MSG_FILE_WRONG_SIZE, u"Hibás méret: a konfigurációs fájl 12288 bájtos, a régebbi 8192 bájtos"},
+    {MSG_FILE_SHORT_READ, u"A fájlt nem sikerült végig beolvasni"},
     {MSG_HID_ACCESS_DENIED,
      u"Hozzáférés megtagadva: másolja a 70-korvan.rules udev-szabályt ide: /etc/udev/rules.d, majd "
      u"csatlakoztassa újra a \"Korvan\" készüléket. A szabály a helyi munkahelynél ülő felhasználónak adja "

@@ -88,6 +88,11 @@ constexpr TextEntry kTexts[] = {
     {MSG_VERSION_INCOMPATIBLE, u"Wersja firmware KORVAN-X5 nie jest zgodna z programem"},
     {MSG_DK5X_FOR_ARM_INDICATION, u"Do sygnalizacji czuwania należy użyć aktora RF typu DK5x"},
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Jako wyjścia sygnału alarmowego należy użyć aktora RF typu DK5x"},
+    {MSG_FILE_NOT_FOUND, u"Plik nie istnieje"},
+    {MSG_FILE_NOT_OPENED, u"Nie można otworzyć pliku do odczytu"},
+    {MSG_FILE_NOT_REGULAR, u"To nie jest zwykły plik (folder, urządzenie lub potok)"},
+    {MSG_FILE_WRONG_SIZE, u"Nieprawidłowy rozmiar: plik konfiguracji ma 12288 bajtów, starszy 8192"},
+    {MSG_FILE_SHORT_READ, u"Nie udało się odczytać całego pliku"},
     {MSG_HID_ACCESS_DENIED,
      u"Brak dostępu: zainstaluj regułę udev 70-korvan.rules w /etc/udev/rules.d i podłącz ponownie bramkę "
      u"\"Korvan\". Reguła udostępnia bramkę użytkownikowi przy lokalnym stanowisku; w sesji zdalnej (ssh) "

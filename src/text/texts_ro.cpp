@@ -90,6 +90,11 @@ constexpr TextEntry kTexts[] = {
      u"Pentru indicarea armării/dezarmării trebuie folosit un actuator RF de tip DK5x"},
     {MSG_DK5X_FOR_ALARM_OUTPUT,
      u"Ca ieșire pentru semnalul de alarmă trebuie folosit un actuator RF de tip DK5x"},
+    {MSG_FILE_NOT_FOUND, u"Fișierul nu există"},
+    {MSG_FILE_NOT_OPENED, u"Fișierul nu poate fi deschis pentru citire"},
+    {MSG_FILE_NOT_REGULAR, u"Nu este un fișier obișnuit (un dosar, un dispozitiv sau o conductă)"},
+    {MSG_FILE_WRONG_SIZE, u"Dimensiune greșită: un fișier de configurare are 12288 de octeți, unul mai vechi 8192"},
+    {MSG_FILE_SHORT_READ, u"Fișierul nu a putut fi citit până la capăt"},
     {MSG_HID_ACCESS_DENIED,
      u"Acces refuzat: instalați regula udev 70-korvan.rules în /etc/udev/rules.d și reconectați \"Korvan\". "
      u"Regula dă acces la gateway utilizatorului de la postul local; într-o sesiune la distanță (ssh), "

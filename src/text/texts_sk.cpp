@@ -87,6 +87,11 @@ constexpr TextEntry kTexts[] = {
     {MSG_VERSION_INCOMPATIBLE, u"Verzia firmvéru KORVAN-X5 nie je kompatibilná"},
     {MSG_DK5X_FOR_ARM_INDICATION, u"Na indikáciu stráženia je potrebné použiť RF aktor typu DK5x"},
     {MSG_DK5X_FOR_ALARM_OUTPUT, u"Ako výstup poplachového signálu je potrebné použiť RF aktor typu DK5x"},
+    {MSG_FILE_NOT_FOUND, u"Súbor neexistuje"},
+    {MSG_FILE_NOT_OPENED, u"Súbor nie je možné otvoriť na čítanie"},
+    {MSG_FILE_NOT_REGULAR, u"Nejde o bežný súbor (priečinok, zariadenie alebo rúra)"},
+    {MSG_FILE_WRONG_SIZE, u"Nesprávna veľkosť: konfiguračný súbor má 12288 bajtov, starší 8192"},
+    {MSG_FILE_SHORT_READ, u"Súbor sa nepodarilo prečítať celý"},
     {MSG_HID_ACCESS_DENIED,
      u"Prístup odmietnutý: nainštalujte pravidlo udev 70-korvan.rules do /etc/udev/rules.d a znova "
      u"pripojte \"Korvan\". Pravidlo sprístupní bránu používateľovi pri miestnom pracovisku; vo vzdialenej "

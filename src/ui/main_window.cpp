@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <array>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,7 +109,7 @@ bool MainWindow::OnInit(DialogHost& host) {
 
     host.SetIcon(kMainIconId);
     if (!env_.openFile.empty()) {
-        ReadFile(env_.openFile);
+        ReadStartFile();
     }
     ShowPage(0);
     return true;
@@ -123,7 +124,7 @@ ReopenResult MainWindow::ProbeGateway() {
     }
     env_.link.SetDeviceVersion(version);
     found.device->Close();
-    return {true, false};
+    return {true, false, !env_.link.GatewayPath().empty() && found.path != env_.link.GatewayPath()};
 }
 
 void MainWindow::ShowNotConnected(bool accessDenied) {
@@ -184,7 +185,8 @@ bool MainWindow::OnClose() {
 }
 
 bool MainWindow::OnDeviceChange() {
-    if (!ProbeGateway().found) {
+    // The password session ends with its gateway, and when another gateway takes its place.
+    if (const ReopenResult probe = ProbeGateway(); !probe.found || probe.otherGateway) {
         devices_->EndSession();
     }
     return true;
@@ -321,11 +323,33 @@ void MainWindow::ReadFromFile() {
 // A file that cannot be read leaves the image as it was, after its message.
 bool MainWindow::ReadFile(const std::filesystem::path& path) {
     lastReadFile_ = path;
-    if (LoadGsmFile(path, image_) != FileResult::Ok) {
-        ShowMessage(MSG_FILE_READ_FAILED, MessageIcon::Error);
+    const FileResult result = LoadGsmFile(path, image_);
+    if (result != FileResult::Ok) {
+        ShowFileReadFailed(path, result);
         return false;
     }
     return true;
+}
+
+// The file named at start is read before the first page shows it. Its message waits for the main
+// window's message loop, so that it comes over the main window and not alone before it.
+void MainWindow::ReadStartFile() {
+    const std::filesystem::path path = env_.openFile;
+    lastReadFile_ = path;
+    const FileResult result = LoadGsmFile(path, image_);
+    if (result != FileResult::Ok) {
+        env_.services.PostToUiThread([this, path, result] { ShowFileReadFailed(path, result); });
+    }
+}
+
+// Names the file and the cause, in the message box and on standard error.
+void MainWindow::ShowFileReadFailed(const std::filesystem::path& path, FileResult result) {
+    std::error_code ignored;
+    const bool exists = std::filesystem::exists(path, ignored);
+    std::ostream& err = env_.discoveryStreams.err != nullptr ? *env_.discoveryStreams.err : std::cerr;
+    err << "korvan: " << FileReadFailedLine(path, result, exists) << std::endl;
+    env_.services.ShowMessageBox(window_, FileReadFailedText(path, result, exists), CatalogueText(APP_CAPTION),
+                                 MessageIcon::Error, MessageButtons::Ok);
 }
 
 void MainWindow::SaveInFile() {

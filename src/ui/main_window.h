@@ -13,6 +13,7 @@
 #include "link/hid_device.h"
 #include "link/report_link.h"
 #include "model/config_image.h"
+#include "model/gsm_file.h"
 #include "ui/clock.h"
 #include "ui/dialog_host.h"
 #include "ui/dialog_procedure.h"
@@ -106,6 +107,8 @@ class MainWindow : public DialogProcedure, public DeviceCommandWindow {
     void NewConfiguration();
     void ReadFromFile();
     bool ReadFile(const std::filesystem::path& path);
+    void ReadStartFile();
+    void ShowFileReadFailed(const std::filesystem::path& path, FileResult result);
     void SaveInFile();
 
     void RunLanguageDialog();

@@ -31,8 +31,8 @@ TEST(LanguageCatalogue, FillSetsTheLanguageSlotsAndLeavesTheOthers) {
     catalogue.Fill(Language::English);
     EXPECT_EQ(View(catalogue.Text(MSG_NOT_CONNECTED)), u"\"Korvan\" not connected");
     EXPECT_EQ(View(catalogue.Text(APP_CAPTION)), u"Varnel EN");
-    // Id 0 is never set; 4, 76 and 4009 lie between named entries.
-    for (int id : {0, 1, 4, 76, 100, 514, 1005, 2011, 4009, 4999}) {
+    // Id 0 is never set; 4, 85 and 4009 lie between named entries.
+    for (int id : {0, 1, 4, 85, 100, 514, 1005, 2011, 4009, 4999}) {
         EXPECT_EQ(View(catalogue.Text(id)), u"N/A") << "slot " << id;
     }
     catalogue.Reset();
@@ -99,7 +99,9 @@ TEST(EnglishTexts, TextsThatMustBeExact) {
 
 TEST(EnglishTexts, TableHoldsEveryEntryOnceInAscendingOrder) {
     const auto texts = EnglishTexts();
-    EXPECT_EQ(texts.size(), 270u);  // the catalogue entries, the two access-denied hints, two firmware file reasons, a too-long password
+    // The catalogue entries, the two access-denied hints, two firmware file reasons, a too-long
+    // password and five reasons why a configuration file could not be read.
+    EXPECT_EQ(texts.size(), 275u);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_GT(texts[i].id, 0);
         EXPECT_LT(texts[i].id, kCatalogueSlots);

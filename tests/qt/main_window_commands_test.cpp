@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -35,6 +37,7 @@
 #include "sim/gateway_simulator.h"
 #include "ui/clock.h"
 #include "text/catalogue.h"
+#include "two_gateways.h"
 #include "ui/main_window.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/service_templates.h"
@@ -134,6 +137,19 @@ class MainWindowCommandsTest : public ::testing::Test {
         ASSERT_NE(host, nullptr);
         ASSERT_FALSE(host->Ended());
     }
+    // Starts the main window over the gateways this enumerator lists.
+    void OpenOver(std::unique_ptr<HidEnumerator> listed) {
+        gateways = std::move(listed);
+        environment = std::make_unique<MainWindowEnvironment>(MainWindowEnvironment{
+            services, link, *gateways, systemLanguage, clock,
+            std::filesystem::path(folder.filePath(QStringLiteral("korvan.ini")).toStdString()), &linkMessages,
+            {&discoveryOut, &discoveryErr}});
+        ChooseLanguage(systemLanguage, SettingFileAtPath(environment->settingFile));
+        ResetToDefaults(image);
+        window = std::make_unique<MainWindow>(*environment, image);
+        host = services.OpenDialog(nullptr, MainWindowTemplate(), *window);
+        ASSERT_NE(host, nullptr);
+    }
     void TearDown() override {
         if (enumerator) {
             enumerator->OnWrite({});
@@ -157,6 +173,7 @@ class MainWindowCommandsTest : public ::testing::Test {
     std::ostringstream discoveryErr;
     std::shared_ptr<GatewaySimulator> gateway;
     std::unique_ptr<WatchedEnumerator> enumerator;
+    std::unique_ptr<HidEnumerator> gateways;
     QtUiServices services{FindMenuTemplate};
     LinkMessageBoxes linkMessages{services};
     ReportLink link{&linkMessages};
@@ -224,6 +241,78 @@ TEST_F(MainWindowCommandsTest, ALinkFailureIsShownOverTheDiagnosticsWindowWhichS
     EXPECT_EQ(modalAfterTheBox, diagnostics) << "after the message another window took input";
     EXPECT_TRUE(valuesBack);
     EXPECT_EQ(QApplication::activeModalWidget(), host->Window());
+}
+
+// ---- Two gateways
+
+// Answers the windows a command opens, from the event loop, until it is destroyed: the password
+// entry with the next password given (or Cancel when none is left), a message box with OK after
+// noting its text.
+class ModalAnswers {
+  public:
+    explicit ModalAnswers(std::vector<QString> passwords) : passwords_(std::move(passwords)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start(5);
+    }
+    int asked = 0;
+    QStringList messages;
+
+  private:
+    void Answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages << box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else if (modal->objectName() == QStringLiteral("dialog_%1").arg(kPasswordEntryDialogId)) {
+            ++asked;
+            auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("control_%1").arg(kPasswordEditId));
+            if (passwords_.empty()) {
+                QTest::keyClick(edit, Qt::Key_Escape);
+                return;
+            }
+            QTest::keyClicks(edit, passwords_.front());
+            passwords_.erase(passwords_.begin());
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+    }
+    std::vector<QString> passwords_;
+    QTimer timer_;
+};
+
+// Read from gateway A; A is unplugged, and Write goes to gateway B: the window asks for B's password
+// and does not send A's configuration with A's password.
+TEST_F(MainWindowCommandsTest, AfterTheGatewayChangesWriteAsksForTheNewGatewaysPassword) {
+    ConfigImage defaults;
+    ResetToDefaults(defaults);
+    GatewaySimulatorOptions a;
+    a.password = "1234";
+    a.image.emplace();
+    std::copy(defaults.Data().begin(), defaults.Data().end(), a.image->begin());
+    GatewaySimulatorOptions b;
+    b.password = "5678";
+    b.image = GatewayImage{};
+    auto gatewayA = std::make_shared<GatewaySimulator>(std::move(a));
+    auto gatewayB = std::make_shared<GatewaySimulator>(std::move(b));
+    OpenOver(std::make_unique<test::TwoGateways>(gatewayA, gatewayB));
+
+    {
+        ModalAnswers answers({QStringLiteral("1234")});
+        Command(kCmdReadDevice)->trigger();
+        ASSERT_EQ(answers.asked, 1);
+        ASSERT_EQ(answers.messages, QStringList{Q(CatalogueText(MSG_DEVICE_READ_DONE))});
+    }
+    gatewayA->SetPlugged(false);
+    services.BroadcastDeviceChange();
+    QTest::qWait(20);
+
+    ModalAnswers answers({QStringLiteral("5678")});
+    Command(kCmdWriteDevice)->trigger();
+    EXPECT_EQ(answers.asked, 1) << "B's password was not asked for";
+    EXPECT_EQ(answers.messages, QStringList{Q(CatalogueText(MSG_DEVICE_WRITE_DONE))});
+    EXPECT_TRUE(std::ranges::equal(gatewayB->Image(), defaults.Data()));
 }
 
 // ---- The wait cursor of a transfer

@@ -14,6 +14,7 @@
 #include "model/defaults.h"
 #include "sim/gateway_simulator.h"
 #include "text/catalogue.h"
+#include "two_gateways.h"
 #include "ui/main_window.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/templates.h"
@@ -209,6 +210,41 @@ TEST_F(DeviceCommandsTest, AWrongPasswordFailsTheCommandAndTheNextOneAsksAgain) 
     main->ChooseMenu(kCmdReadDevice);
     EXPECT_EQ(fake.ModalDialogsRun().size(), 2u);
     EXPECT_EQ(Messages().back(), CatalogueText(MSG_DEVICE_READ_DONE));
+}
+
+// After a read from gateway A, A is unplugged and the write goes to gateway B: B's password is asked
+// for, and the configuration read from A reaches B, whose own password unlocks it. The window may
+// learn of the change from the system's notice first or only when the write looks for the gateway.
+TEST_F(DeviceCommandsTest, AnotherGatewayAsksForItsOwnPassword) {
+    for (const bool notified : {false, true}) {
+        SCOPED_TRACE(notified ? "device change notice before the write" : "no notice before the write");
+        ConfigImage defaults;
+        ResetToDefaults(defaults);
+        GatewaySimulatorOptions a;
+        a.password = "1234";
+        a.image.emplace();
+        std::ranges::copy(defaults.Data(), a.image->begin());
+        GatewaySimulatorOptions b;
+        b.password = "5678";
+        b.image = Pattern(9);
+        auto gatewayA = std::make_shared<GatewaySimulator>(std::move(a));
+        auto gatewayB = std::make_shared<GatewaySimulator>(std::move(b));
+        OpenOver(std::make_unique<test::TwoGateways>(gatewayA, gatewayB));
+        AnswerPassword(u"1234");
+        main->ChooseMenu(kCmdReadDevice);
+        ASSERT_EQ(Messages(), Texts({MSG_DEVICE_READ_DONE}));
+
+        gatewayA->SetPlugged(false);
+        if (notified) {
+            main->DeviceChange();
+        }
+        AnswerPassword(u"5678");
+        main->ChooseMenu(kCmdWriteDevice);
+        EXPECT_EQ(fake.ModalDialogsRun().size() - firstDialog, 2u) << "B's password was not asked for";
+        EXPECT_EQ(Messages(), Texts({MSG_DEVICE_READ_DONE, MSG_DEVICE_WRITE_DONE}));
+        EXPECT_TRUE(std::ranges::equal(gatewayB->Image(), defaults.Data()));
+        Close();
+    }
 }
 
 TEST_F(DeviceCommandsTest, IncompatibleVersionStopsReadAndWriteBeforeAnythingIsSent) {

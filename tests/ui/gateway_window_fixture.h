@@ -41,9 +41,13 @@ class GatewayWindowTest : public ::testing::Test {
     // Start-up with a simulated gateway of these options. Messages shown from here on are not
     // skipped: callers that want only later ones move `firstMessage`.
     void OpenWith(GatewaySimulatorOptions options) {
-        window.reset();  // it refers to the environment
         gateway = std::make_shared<GatewaySimulator>(std::move(options));
-        enumerator = GatewaySimulator::MakeEnumerator(gateway);
+        OpenOver(GatewaySimulator::MakeEnumerator(gateway));
+    }
+    // Start-up with the gateways this enumerator lists.
+    void OpenOver(std::unique_ptr<HidEnumerator> gateways) {
+        window.reset();  // it refers to the environment
+        enumerator = std::move(gateways);
         environment = std::make_unique<MainWindowEnvironment>(MainWindowEnvironment{
             fake, link, *enumerator, systemLanguage, clock, folder.Path() / "korvan.ini", &linkMessages,
             DiscoveryStreams{&discoveryOut, &discoveryErr}});

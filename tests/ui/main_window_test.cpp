@@ -231,6 +231,13 @@ TEST_F(MainWindowTest, SaveThatCannotWriteShowsTheFailure) {
 
 // ---- Read from file
 
+// The message of a file that could not be read: what failed, the file, the cause.
+std::u16string ReadFailed(const std::filesystem::path& file, TextId cause) {
+    const std::string name = file.string();
+    return std::u16string(u"Failed to read configuration file\n") + std::u16string(name.begin(), name.end()) + u"\n" +
+           CatalogueText(cause);
+}
+
 TEST_F(MainWindowTest, ReadRefusesAFileOfTheWrongSizeAndKeepsTheImage) {
     Open();
     Service(image).gatewayName().Set("KEEP");
@@ -240,13 +247,14 @@ TEST_F(MainWindowTest, ReadRefusesAFileOfTheWrongSizeAndKeepsTheImage) {
         WriteBytes(path, std::vector<std::uint8_t>(size, 0x31));
         fake.ChooseFileNext(path);
         main->ChooseMenu(kCmdReadFile);
-        EXPECT_EQ(fake.MessageBoxes().back().text, u"Failed to read configuration file") << size;
+        EXPECT_EQ(fake.MessageBoxes().back().text, ReadFailed(path, MSG_FILE_WRONG_SIZE)) << size;
         EXPECT_EQ(fake.MessageBoxes().back().icon, MessageIcon::Error);
         EXPECT_EQ(image, before) << size;
     }
     fake.ChooseFileNext(folder.Path() / "absent.gsm");
     main->ChooseMenu(kCmdReadFile);
     EXPECT_EQ(fake.MessageBoxes().size(), 7u);
+    EXPECT_EQ(fake.MessageBoxes().back().text, ReadFailed(folder.Path() / "absent.gsm", MSG_FILE_NOT_FOUND));
     EXPECT_EQ(image, before);
 }
 
@@ -262,7 +270,7 @@ TEST_F(MainWindowTest, ReadRefusesANamedPipeOrAFolderWithoutWaiting) {
     for (const auto& path : {pipe.Path(), folder.Path() / "folder.gsm"}) {
         fake.ChooseFileNext(path);
         main->ChooseMenu(kCmdReadFile);
-        EXPECT_EQ(fake.MessageBoxes().back().text, u"Failed to read configuration file") << path;
+        EXPECT_EQ(fake.MessageBoxes().back().text, ReadFailed(path, MSG_FILE_NOT_REGULAR)) << path;
         EXPECT_EQ(image, before) << path;
     }
     EXPECT_FALSE(pipe.Rescued());
@@ -318,6 +326,8 @@ TEST_F(MainWindowTest, StartWithAFileReadsItAndShowsIt) {
     EXPECT_EQ(fake.FileDialogs().back().options.initialName, folder.Path() / "opened.gsm");
 }
 
+// The file's message names the file and the cause, comes over the main window once its message
+// loop runs, and is written to standard error as well.
 TEST_F(MainWindowTest, StartWithABadFileSaysSoAndShowsTheDefaults) {
     ResetToDefaults(image);
     const ConfigImage defaults = image;
@@ -325,10 +335,16 @@ TEST_F(MainWindowTest, StartWithABadFileSaysSoAndShowsTheDefaults) {
     environment.openFile = folder.Path() / "short.gsm";
 
     Open();
+    EXPECT_EQ(fake.MessageBoxes().size(), 1u) << "the file's message came before the main window's loop";
+    fake.RunMessageLoop();
 
     ASSERT_EQ(fake.MessageBoxes().size(), 2u);  // no gateway attached, then the file
-    EXPECT_EQ(fake.MessageBoxes()[1].text, u"Failed to read configuration file");
+    EXPECT_EQ(fake.MessageBoxes()[1].text, ReadFailed(folder.Path() / "short.gsm", MSG_FILE_WRONG_SIZE));
     EXPECT_EQ(fake.MessageBoxes()[1].icon, MessageIcon::Error);
+    EXPECT_EQ(fake.MessageBoxes()[1].ownerResourceId, kMainWindowDialogId);
+    const std::string line = "korvan: Failed to read configuration file: " + (folder.Path() / "short.gsm").string() +
+                             ": Wrong size: a configuration file has 12288 bytes, or 8192 for an older one\n";
+    EXPECT_NE(discoveryErr.str().find(line), std::string::npos) << discoveryErr.str();
     EXPECT_EQ(image, defaults);
     EXPECT_NE(main, nullptr);
     EXPECT_FALSE(main->Ended());

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -540,6 +541,7 @@ void QtDialogHost::Initialise() {
                               : QGuiApplication::primaryScreen();
         const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
         const QSize frame = FrameExtent();
+        WidenForTitle();
         FitOnScreen(available.size() - frame);
         window_->adjustSize();
         // Fixed on the window itself, not only through its layout, so the window manager is told
@@ -592,6 +594,28 @@ QSize QtDialogHost::FrameExtent() const {
     const int border = window_->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window_);
     const int title = window_->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window_);
     return {2 * border, title + 2 * border};
+}
+
+int QtDialogHost::TitleBarWidth(const QString& title, bool minimiseBox) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int boxes = minimiseBox ? 3 : 2;
+    return metrics.horizontalAdvance(title) + (2 * boxes + 2) * metrics.height();
+}
+
+void QtDialogHost::WidenForTitle() {
+    if (!dialog_.Has(kDialogCaption)) {
+        return;
+    }
+    const int extra = TitleBarWidth(window_->windowTitle(), dialog_.Has(kDialogMinimize)) - client_->width();
+    if (extra <= 0) {
+        return;
+    }
+    for (QWidget* child : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->move(child->x() + extra / 2, child->y());
+    }
+    client_->setFixedWidth(client_->width() + extra);
 }
 
 void QtDialogHost::FitOnScreen(QSize room) {

@@ -24,6 +24,7 @@ class QMenu;
 class QAction;
 class QTimer;
 class QWidget;
+class QString;
 
 namespace korvan {
 
@@ -38,6 +39,12 @@ class QtDialogHost final : public DialogHost {
     ~QtDialogHost() override;
     QtDialogHost(const QtDialogHost&) = delete;
     QtDialogHost& operator=(const QtDialogHost&) = delete;
+
+    // The width a top-level window needs for its title bar to show the whole title: the title in
+    // the title bar's font (the application's, in bold, as window managers draw titles), and room
+    // for the window icon, the close box and the minimise box if there is one, each two lines of
+    // that font wide, with a line's width of margin at either end.
+    static int TitleBarWidth(const QString& title, bool minimiseBox);
 
     // ---- DialogHost
     int ResourceId() const override;
@@ -144,6 +151,9 @@ class QtDialogHost final : public DialogHost {
     QSize FrameExtent() const;
     // Puts the window's content into a scroll area when it is larger than `room`.
     void FitOnScreen(QSize room);
+    // Widens a window whose title is wider than its template in the current language, its
+    // controls kept in the middle, so that the title bar shows the whole title.
+    void WidenForTitle();
 
     // Counts the list changes made from code under way, whose selection signals notify nobody.
     struct ListChangeFromCode {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/win32_text.h"
@@ -26,6 +28,14 @@ std::u16string WindowText(HWND window) {
     return ToU16(text);
 }
 
+std::wstring WindowTextW(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+    return text;
+}
+
 SYSTEMTIME ToSystemTime(const TimeField& t) {
     SYSTEMTIME s{};
     s.wYear = t.year;
@@ -43,36 +53,50 @@ SYSTEMTIME ToSystemTime(const TimeField& t) {
 // two, which leaves a gap); the colons are quoted literals of the picker's format.
 constexpr const wchar_t* kDurationFormat = L"HH':'mm':'ss";
 
-// A field of digits (ES_NUMBER) takes only digits from the keyboard, but the edit control pastes
-// whatever the clipboard holds. A paste with anything but digits is refused as a whole, as a typed
-// letter is, so that no letter reaches a telephone number or a threshold.
-bool ClipboardHoldsOnlyDigits(HWND owner) {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) {
-        return true;  // nothing to paste: the control's own handling does nothing either
-    }
-    bool digits = true;
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
-            for (const wchar_t* c = text; *c != L'\0'; ++c) {
-                digits = digits && *c >= L'0' && *c <= L'9';
-            }
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return digits;
+// A field of digits (ES_NUMBER) takes only digits from the keyboard, but the edit control takes
+// whatever arrives by the other paths: a paste (Ctrl+V, Shift+Insert, the context menu), WM_SETTEXT
+// from another program, an undo. The host checks the field's content after every change instead
+// (AcceptsEditChange) and refuses a change that brings anything but digits, as a whole, as a typed
+// letter is refused, so that no letter reaches a telephone number or a threshold.
+struct DigitsField {
+    std::wstring accepted;  // the text after the last change the field accepted
+    DWORD caretStart = 0;   // the selection before the message being handled
+    DWORD caretEnd = 0;
+    int depth = 0;  // messages of the field being handled, nested
+};
+
+std::size_t CountNonDigits(std::wstring_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](wchar_t c) { return c < L'0' || c > L'9'; }));
 }
 
+// The field's state also hangs on the edit as a window property, for the host to find it.
+constexpr const wchar_t* kDigitsFieldProperty = L"KorvanDigitsField";
+
 LRESULT CALLBACK DigitsOnlyEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                    DWORD_PTR) {
-    if (message == WM_PASTE && !ClipboardHoldsOnlyDigits(edit)) {
-        MessageBeep(MB_OK);
-        return 0;
-    }
+                                    DWORD_PTR data) {
+    auto* field = reinterpret_cast<DigitsField*>(data);
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(edit, &DigitsOnlyEditProc, id);
+        RemovePropW(edit, kDigitsFieldProperty);
+        delete field;
+        return DefSubclassProc(edit, message, wParam, lParam);
     }
-    return DefSubclassProc(edit, message, wParam, lParam);
+    ++field->depth;
+    // The caret as it was before whatever this message does to the text, for a refused change.
+    // Asked by a message of its own through the whole chain: a second DefSubclassProc here would
+    // make the real message skip the subclasses after this one (the up-down's arrow keys).
+    if (field->depth == 1) {
+        SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&field->caretStart),
+                     reinterpret_cast<LPARAM>(&field->caretEnd));
+    }
+    const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+    --field->depth;
+    return result;
+}
+
+DigitsField* DigitsFieldOf(HWND edit) {
+    return static_cast<DigitsField*>(GetPropW(edit, kDigitsFieldProperty));
 }
 
 TimeField ToTimeField(const SYSTEMTIME& s) {
@@ -108,6 +132,11 @@ INT_PTR CALLBACK Win32DialogProc(HWND window, UINT message, WPARAM wParam, LPARA
 INT_PTR Win32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: {
+            const int code = HIWORD(wParam);
+            if (lParam != 0 && (code == EN_UPDATE || code == EN_CHANGE) &&
+                !AcceptsEditChange(reinterpret_cast<HWND>(lParam), code)) {
+                return TRUE;  // a refused change is no change: the procedure hears nothing of it
+            }
             // A control's notification caused by a change from code is not a user action.
             if (lParam != 0 && quiet_ > 0) {
                 return TRUE;
@@ -206,7 +235,13 @@ Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creatio
         }
         if (control.kind == ControlClass::Edit && control.Has(kDigitsOnly)) {
             if (HWND edit = Item(control.id)) {
-                SetWindowSubclass(edit, &DigitsOnlyEditProc, 1, 0);
+                auto* field = new DigitsField{WindowTextW(edit)};
+                if (SetPropW(edit, kDigitsFieldProperty, field) &&
+                    SetWindowSubclass(edit, &DigitsOnlyEditProc, 1, reinterpret_cast<DWORD_PTR>(field))) {
+                    continue;
+                }
+                RemovePropW(edit, kDigitsFieldProperty);
+                delete field;
             }
         }
     }
@@ -220,6 +255,29 @@ Win32DialogHost::~Win32DialogHost() {
     if (linkFont_ != nullptr) {
         DeleteObject(linkFont_);
     }
+}
+
+bool Win32DialogHost::AcceptsEditChange(HWND edit, int notifyCode) {
+    DigitsField* field = DigitsFieldOf(edit);
+    if (field == nullptr) {
+        return true;
+    }
+    std::wstring text = WindowTextW(edit);
+    // Text from code is taken as it is (a file may hold a letter in a number, which the user can
+    // then delete); a change from anywhere else may not add a character that is not a digit.
+    if (quiet_ > 0 || CountNonDigits(text) <= CountNonDigits(field->accepted)) {
+        field->accepted = std::move(text);
+        return true;
+    }
+    // EN_UPDATE comes first, with the edit still changing; the text goes back at EN_CHANGE, when
+    // the edit has finished.
+    if (notifyCode == EN_CHANGE) {
+        const Quiet quiet(*this);
+        SetWindowTextW(edit, field->accepted.c_str());
+        SendMessageW(edit, EM_SETSEL, field->caretStart, field->caretEnd);
+        MessageBeep(MB_OK);
+    }
+    return false;
 }
 
 bool Win32DialogHost::IsWebLink(HWND control) const {
@@ -298,6 +356,56 @@ HBRUSH Win32DialogHost::BackgroundBrush(std::uint32_t colour) {
 
 void Win32DialogHost::SetTitle(std::u16string_view title) {
     SetWindowTextW(window_, ToWide(title).c_str());
+    WidenForTitle();
+}
+
+int Win32DialogHost::TitleBarWidth(HWND window) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        return 0;
+    }
+    const std::wstring title = WindowTextW(window);
+    SIZE text{};
+    if (HDC dc = GetDC(window)) {
+        if (HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont)) {
+            const HGDIOBJ previous = SelectObject(dc, font);
+            GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &text);
+            SelectObject(dc, previous);
+            DeleteObject(font);
+        }
+        ReleaseDC(window, dc);
+    }
+    // A minimise box comes with a (disabled) maximise box; the close box is always there.
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    const int boxes = (style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0 ? 3 : 1;
+    const int border = GetSystemMetrics(SM_CXFIXEDFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    // The icon, the boxes, a box's width of space between them and the title, and the borders.
+    return text.cx + GetSystemMetrics(SM_CXSMICON) + (boxes + 1) * GetSystemMetrics(SM_CXSIZE) + 2 * border;
+}
+
+void Win32DialogHost::WidenForTitle() {
+    const LONG style = GetWindowLongW(window_, GWL_STYLE);
+    if ((style & WS_CHILD) != 0 || (style & WS_CAPTION) != WS_CAPTION) {
+        return;
+    }
+    RECT frame{};
+    GetWindowRect(window_, &frame);
+    const int extra = TitleBarWidth(window_) - (frame.right - frame.left);
+    if (extra <= 0) {
+        return;
+    }
+    for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT place{};
+        GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+        SetWindowPos(child, nullptr, place.left + extra / 2, place.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    clientSize_.cx += extra;
+    // Wider by as much on either side, so that a centred window stays centred.
+    SetWindowPos(window_, nullptr, frame.left - extra / 2, frame.top, frame.right - frame.left + extra,
+                 frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::u16string Win32DialogHost::Title() const {

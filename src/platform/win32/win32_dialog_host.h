@@ -101,6 +101,10 @@ class Win32DialogHost final : public DialogHost {
     // control, below the rows of tabs and inside the border, whatever its template's size says.
     static void FitPageToTab(HWND page);
 
+    // The width a top-level window needs for its title bar to show the whole title: the title in
+    // the caption font, the window icon, the caption boxes and the borders.
+    static int TitleBarWidth(HWND window);
+
     // One message of the window, after WM_INITDIALOG. Returns what the dialog procedure returns.
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -129,6 +133,12 @@ class Win32DialogHost final : public DialogHost {
     // covers one.
     void FitTabRows(int id);
     HBRUSH BackgroundBrush(std::uint32_t colour);
+    // An edit's EN_UPDATE or EN_CHANGE: false when the change brought a character other than a
+    // digit into a digits-only field; the field then gets back its text and caret.
+    bool AcceptsEditChange(HWND edit, int notifyCode);
+    // Widens a window whose title is wider than its template allows, its controls kept in the
+    // middle, so that the title bar shows the whole title.
+    void WidenForTitle();
     // Statics drawn as web links: their control ids, and the underlined font they are given.
     bool IsWebLink(HWND control) const;
     void PrepareWebLinks();
