@@ -219,7 +219,7 @@ echo "dpkg-buildpackage -us -uc -b took $(( $(date +%s) - started )) s"
 built=$debian/korvan_${upstream}_$(dpkg --print-architecture).deb
 [ -f "$built" ] || fail "dpkg-buildpackage made no $(basename "$built")"
 # The same files, but for the changelog: debian/changelog is installed as changelog.Debian.gz.
-files() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|/changelog\(\.Debian\)\?\.gz$|/changelog.gz|' | sort; }
+files() { dpkg-deb -c "$1" | awk '{print $6}' | grep -vx './' | sed 's|/changelog\(\.Debian\)\?\.gz$|/changelog.gz|' | sort; }
 difference=$(diff <(files "$deb") <(files "$built")) || fail "the two packages hold different files: $difference"
 for field in Package Architecture Maintainer Depends Recommends Section Priority Homepage Description; do
   [ "$(dpkg-deb -f "$deb" "$field")" = "$(dpkg-deb -f "$built" "$field")" ] ||
