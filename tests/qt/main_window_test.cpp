@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -46,6 +49,7 @@
 #include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/pages/page_table.h"
+#include "ui/templates/control_labels.h"
 #include "ui/templates/rf_inputs_page.h"
 #include "ui/templates/templates.h"
 
@@ -709,6 +713,87 @@ INSTANTIATE_TEST_SUITE_P(Languages, TabsInEveryLanguageTest, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<LanguageInfo>& language) {
                              const std::u16string_view key = language.param.settingKey.substr(5);  // after "LANG_"
                              return std::string(key.begin(), key.end());
+                         });
+
+// What a screen reader hears for a widget: the name Qt's accessibility interface gives it.
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face == nullptr ? QString() : face->text(QAccessible::Name);
+}
+
+// The text a label control shows, whatever its kind.
+QString ShownText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return label->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        return box->title();
+    }
+    return {};
+}
+
+// Every field of every page answers a screen reader's name query with the text of its label in the
+// window's language, and the record list with the name of its page.
+class ScreenReaderNamesTest : public MainWindowTest, public ::testing::WithParamInterface<Language> {};
+
+TEST_P(ScreenReaderNamesTest, EveryFieldOfEveryPageIsNamedByItsLabel) {
+    window->SwitchLanguage(GetParam());
+    for (int pageIndex = 0; pageIndex < kPageCount; ++pageIndex) {
+        const DialogTemplate& layout = *FindDialogTemplate(kPageTable[static_cast<std::size_t>(pageIndex)].dialogId);
+        SCOPED_TRACE("page " + std::to_string(pageIndex));
+        ClickTab(pageIndex);
+        QApplication::processEvents();
+        int fields = 0;
+        int translated = 0;
+        for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+            const ControlTemplate& c = layout.controls[i];
+            if (!IsNamedByLabel(c.kind)) {
+                continue;
+            }
+            SCOPED_TRACE("control " + std::to_string(c.id));
+            auto* field = PageControl<QWidget>(layout.resourceId, c.id);
+            ASSERT_NE(field, nullptr);
+            // On Linux a drop-down list's name is its current item, as the AT-SPI bridge reports it;
+            // its label comes as the "labelled by" relation where a text label precedes it.
+            const bool dropDown = c.kind == ControlClass::ComboDropDownList;
+            const QString name = dropDown ? field->accessibleName() : AccessibleName(field);
+            EXPECT_FALSE(name.isEmpty());
+            ++fields;
+            const std::optional<std::size_t> label = LabelIndex(layout, i);
+            if (!label) {
+                ASSERT_EQ(c.id, kRecordListId) << "only the record list goes without a label";
+                EXPECT_EQ(name, Tabs()->tabText(pageIndex).trimmed());
+                continue;
+            }
+            auto* labelWidget = PageControl<QWidget>(layout.resourceId, layout.controls[*label].id);
+            ASSERT_NE(labelWidget, nullptr);
+            EXPECT_EQ(name, ShownText(labelWidget).remove(QLatin1Char('&')).simplified());
+            if (auto* text = qobject_cast<QLabel*>(labelWidget); text != nullptr && text->buddy() == field) {
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(field);
+                const auto relations = face->relations(QAccessible::Label);
+                EXPECT_TRUE(std::any_of(relations.begin(), relations.end(), [&](const auto& relation) {
+                    return relation.first->object() == labelWidget;
+                })) << "the label is not reported as labelling its field";
+            }
+            if (name != Q(layout.controls[*label].text).simplified()) {
+                ++translated;
+            }
+        }
+        EXPECT_GT(fields, 0);
+        // Away from English, the names are the page's catalogue texts, not the layout's placeholders.
+        if (GetParam() != Language::English && pageIndex != 0) {
+            EXPECT_GT(translated, 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScreenReaderNamesTest,
+                         ::testing::Values(Language::English, Language::Russian),
+                         [](const ::testing::TestParamInfo<Language>& language) {
+                             return language.param == Language::English ? "English" : "Russian";
                          });
 
 // ---- The whole run, from the entry every front end calls

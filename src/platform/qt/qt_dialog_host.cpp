@@ -32,6 +32,7 @@
 
 #include "platform/qt/qt_resources.h"
 #include "platform/qt/qt_widgets.h"
+#include "ui/templates/control_labels.h"
 
 namespace korvan {
 
@@ -229,6 +230,7 @@ void QtDialogHost::BuildControls(QWidget* client) {
             PlaceUpDown(i);
         }
     }
+    NameFields();
     // Group boxes are frames drawn behind the controls they surround.
     for (const Control& control : controls_) {
         if (control.kind == ControlClass::GroupBox) {
@@ -516,6 +518,67 @@ void QtDialogHost::StepUpDown(std::size_t index, int delta) {
             line->setText(QString::number(next));
         }
         Notify(buddy.id, kEnUpdate);
+    }
+}
+
+// ---------------------------------------------------------------- screen-reader names
+
+namespace {
+
+// A label's text as a screen reader says it: without the mnemonic marks of a Windows label.
+QString SpokenText(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text.simplified();
+}
+
+QString ControlText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        return label->text();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        return button->text();
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+        return box->title();
+    }
+    return {};
+}
+
+}  // namespace
+
+void QtDialogHost::NameFields() {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        Control& control = controls_[i];
+        if (!IsNamedByLabel(control.kind)) {
+            continue;
+        }
+        if (const std::optional<std::size_t> label = LabelIndex(dialog_, i)) {
+            control.label = static_cast<int>(*label);
+            control.widget->setAccessibleName(SpokenText(ControlText(controls_[*label].widget)));
+            // The label's buddy is also the "labelled by" relation, which a screen reader on Linux
+            // reads for a drop-down list (whose name there is its current item). A label names its
+            // first field; an up-down or time picker after it shares the label.
+            auto* text = qobject_cast<QLabel*>(controls_[*label].widget);
+            if (text != nullptr && text->buddy() == nullptr && dynamic_cast<LinkLabel*>(text) == nullptr) {
+                text->setBuddy(control.widget);
+            }
+        } else if (control.kind == ControlClass::ListBox && pageParent_ != nullptr) {
+            // A page's record list has no label: it lists the records of the page, so the page's
+            // tab names it. A language change rebuilds the page after the tabs are re-texted.
+            const QTabBar* bar = pageParent_->Bar();
+            control.widget->setAccessibleName(SpokenText(bar->tabText(bar->currentIndex())));
+        }
+    }
+}
+
+void QtDialogHost::NameFieldsOf(std::size_t labelIndex) {
+    const QString name = SpokenText(ControlText(controls_[labelIndex].widget));
+    for (Control& control : controls_) {
+        if (control.label == static_cast<int>(labelIndex)) {
+            control.widget->setAccessibleName(name);
+        }
     }
 }
 
@@ -875,6 +938,7 @@ void QtDialogHost::SetItemText(int id, std::u16string_view text) {
             widget->setWindowTitle(value);
             break;
     }
+    NameFieldsOf(static_cast<std::size_t>(control - controls_.data()));
 }
 
 std::u16string QtDialogHost::ItemText(int id) const {

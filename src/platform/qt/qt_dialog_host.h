@@ -136,6 +136,7 @@ class QtDialogHost final : public DialogHost {
         int upDownValue = 0;
         TimeField time;  // time picker: the date part and milliseconds it was given
         int textLimit = -1;  // multi-line edit: most characters (CR LF counting two); -1: no limit
+        int label = -1;      // field: index of the control whose text names it for a screen reader
     };
 
     void BuildWindow();
@@ -145,6 +146,9 @@ class QtDialogHost final : public DialogHost {
     // A multi-line edit over its text limit drops what was just typed or pasted until it fits.
     void RefuseBeyondLimit(std::size_t index);
     void PlaceUpDown(std::size_t index);
+    // Gives every field the accessible name of its label, or a label's fields its new text.
+    void NameFields();
+    void NameFieldsOf(std::size_t labelIndex);
     void StepUpDown(std::size_t index, int delta);
     void ApplyBackground();
     // The size a window manager's frame (title bar and borders) adds to a top-level window.
