@@ -202,10 +202,28 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent
     QFont underlined = font();
     underlined.setUnderline(true);
     setFont(underlined);
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    setPalette(colours);
+    FollowBackground();
     setCursor(Qt::PointingHandCursor);
+}
+
+void LinkLabel::FollowBackground() {
+    // Pure blue, as a Windows link, reads well only on a light background; on a dark theme it has too
+    // little contrast, and the theme's own link colour is made for that background.
+    const QPalette& current = palette();
+    const bool dark = current.color(QPalette::Window).lightness() < 128;
+    const QColor wanted = dark ? current.color(QPalette::Link) : QColor(0, 0, 255);
+    if (current.color(QPalette::WindowText) != wanted) {
+        QPalette colours = current;
+        colours.setColor(QPalette::WindowText, wanted);
+        setPalette(colours);
+    }
+}
+
+void LinkLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        FollowBackground();
+    }
 }
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {

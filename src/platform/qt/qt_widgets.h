@@ -78,6 +78,11 @@ class LinkLabel final : public QLabel {
 
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // Blue on a light background, the palette's link colour on a dark one.
+    void FollowBackground();
 };
 
 class TabFrame final : public QWidget {
