@@ -11,7 +11,7 @@ want=()
 for g in "${groups[@]}"; do
   case "$g" in
     core) want+=(build-essential cmake ninja-build ccache pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev libhidapi-dev libcli11-dev nlohmann-json3-dev umockdev libumockdev-dev python3-jsonschema zsh fish) ;;  # CLI11: korvan-cli; nlohmann-json: the JSON form (src/formats); python3-jsonschema: exports checked against the JSON Schema; ccache: see CMakeLists.txt; umockdev: the emulated gateway on USB (tests/hidraw); zsh, fish: the shell completions run in each shell
-    qt) want+=(qt6-base-dev qt6-translations-l10n shared-mime-info fonts-dejavu-core xvfb xauth imagemagick) ;;  # translations: Qt's own dialog texts
+    qt) want+=(qt6-base-dev qt6-translations-l10n shared-mime-info fonts-dejavu-core xvfb xauth imagemagick at-spi2-core python3-pyatspi dbus) ;;  # translations: Qt's own dialog texts; at-spi2-core, python3-pyatspi, dbus: the window read as a screen reader reads it
     icon) want+=(imagemagick libmagickcore-6.q16-6-extra) ;;  # SVG reading, to render the icon PNGs
     fuzz) want+=(clang-14 libclang-rt-14-dev) ;;
     package) want+=(dpkg-dev debhelper fakeroot file lintian appstream desktop-file-utils xdg-utils libglib2.0-bin) ;;  # the Debian packages (debhelper: the source package's build) and their checks (xdg-mime, gio: opening a .gsm file as the desktop does)

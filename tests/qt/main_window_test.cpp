@@ -721,6 +721,13 @@ QString AccessibleName(QWidget* widget) {
     return face == nullptr ? QString() : face->text(QAccessible::Name);
 }
 
+// The name of the control a widget's "labelled by" relation points to, or nothing.
+QString LabelledBy(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    const auto relations = face == nullptr ? decltype(face->relations()){} : face->relations(QAccessible::Label);
+    return relations.isEmpty() ? QString() : relations.front().first->text(QAccessible::Name);
+}
+
 // The text a label control shows, whatever its kind.
 QString ShownText(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -757,9 +764,9 @@ TEST_P(ScreenReaderNamesTest, EveryFieldOfEveryPageIsNamedByItsLabel) {
             auto* field = PageControl<QWidget>(layout.resourceId, c.id);
             ASSERT_NE(field, nullptr);
             // On Linux a drop-down list's name is its current item, as the AT-SPI bridge reports it;
-            // its label comes as the "labelled by" relation where a text label precedes it.
+            // a screen reader names it by its "labelled by" relation.
             const bool dropDown = c.kind == ControlClass::ComboDropDownList;
-            const QString name = dropDown ? field->accessibleName() : AccessibleName(field);
+            const QString name = dropDown ? LabelledBy(field) : AccessibleName(field);
             EXPECT_FALSE(name.isEmpty());
             ++fields;
             const std::optional<std::size_t> label = LabelIndex(layout, i);

@@ -563,6 +563,11 @@ void QtDialogHost::NameFields() {
             auto* text = qobject_cast<QLabel*>(controls_[*label].widget);
             if (text != nullptr && text->buddy() == nullptr && dynamic_cast<LinkLabel*>(text) == nullptr) {
                 text->setBuddy(control.widget);
+            } else if (control.kind == ControlClass::ComboDropDownList) {
+                control.nameCarrier = new QLabel(control.widget->accessibleName(), client_);
+                control.nameCarrier->setTextFormat(Qt::PlainText);
+                control.nameCarrier->hide();
+                control.nameCarrier->setBuddy(control.widget);
             }
         } else if (control.kind == ControlClass::ListBox && pageParent_ != nullptr) {
             // A page's record list has no label: it lists the records of the page, so the page's
@@ -578,6 +583,9 @@ void QtDialogHost::NameFieldsOf(std::size_t labelIndex) {
     for (Control& control : controls_) {
         if (control.label == static_cast<int>(labelIndex)) {
             control.widget->setAccessibleName(name);
+            if (control.nameCarrier != nullptr) {
+                control.nameCarrier->setText(name);
+            }
         }
     }
 }

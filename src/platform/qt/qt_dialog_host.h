@@ -18,6 +18,7 @@
 #include "ui/templates/template_types.h"
 
 class QEventLoop;
+class QLabel;
 class QMenuBar;
 class QScrollArea;
 class QMenu;
@@ -137,6 +138,10 @@ class QtDialogHost final : public DialogHost {
         TimeField time;  // time picker: the date part and milliseconds it was given
         int textLimit = -1;  // multi-line edit: most characters (CR LF counting two); -1: no limit
         int label = -1;      // field: index of the control whose text names it for a screen reader
+        // Drop-down list named by a check box, a group box or a label that already labels a field: a
+        // hidden label that carries its name as the "labelled by" relation, the only name a Linux
+        // screen reader takes for a drop-down list.
+        QLabel* nameCarrier = nullptr;
     };
 
     void BuildWindow();
