@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -664,6 +665,38 @@ TEST(DialogHostLifetime, APageMayBeDestroyedFromItsOwnHandler) {
     EXPECT_EQ(page.events.back(), (Received{"destroy", 0, 0}));
     QApplication::processEvents();  // the deferred deletion
     services.CloseDialog(host);
+}
+
+// A field's screen-reader name is its label's text, and follows it when the procedure re-texts the
+// label (as on a language change); a field without a label in a dialog is named by the title.
+TEST_F(DialogHostTest, FieldsAreNamedByTheLabelBeforeThemAndFollowItsText) {
+    const auto name = [this](int id) {
+        return QAccessible::queryAccessibleInterface(host->ControlWidget(id))->text(QAccessible::Name);
+    };
+    EXPECT_EQ(name(kEdit), QStringLiteral("Label"));
+    EXPECT_EQ(name(kDigits), QStringLiteral("Label"));  // past the edit before it, to the same label
+    EXPECT_EQ(name(kTime), QStringLiteral("D"));        // the radio button of its row
+    host->SetItemText(kLabel, u"Имя:");
+    host->SetItemText(kRadioD, u"&Delay");
+    EXPECT_EQ(name(kEdit), QStringLiteral("Имя:"));
+    EXPECT_EQ(name(kUpper), QStringLiteral("Имя:"));
+    EXPECT_EQ(name(kTime), QStringLiteral("Delay")) << "a mnemonic mark is not spoken";
+    EXPECT_EQ(name(kBuddy), QStringLiteral("Delay"));
+    EXPECT_EQ(name(kUpDown), QStringLiteral("Delay"));
+    EXPECT_EQ(name(kList), QStringLiteral("Delay"));
+    EXPECT_EQ(host->ControlWidget(kCombo)->accessibleName(), QStringLiteral("Delay"));
+    // The label is the text label's buddy: the "labelled by" relation a Linux screen reader reads.
+    EXPECT_EQ(Widget<QLabel>(kLabel)->buddy(), host->ControlWidget(kEdit));
+
+    static constexpr ControlTemplate lone[] = {{kEdit, ControlClass::Edit, u"", {5, 5, 60, 12}, kTabStop}};
+    static constexpr DialogTemplate loneDialog{902, u"", {0, 0, 100, 40}, u"Ms Shell Dlg", 8, kDialogCaption, lone};
+    RecordingProcedure entry;
+    entry.onInit = [](DialogHost& dialog) { dialog.SetTitle(u"Entering the password"); };
+    QtDialogHost* other = services.OpenDialog(nullptr, loneDialog, entry);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(other->ControlWidget(kEdit))->text(QAccessible::Name),
+              QStringLiteral("Entering the password"));
+    services.CloseDialog(other);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "text/catalogue.h"
+#include "ui/templates/control_labels.h"
+#include "ui/templates/io_pages.h"
+#include "ui/templates/links_page.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
@@ -270,6 +273,123 @@ TEST(Templates, MainMenuHasThreePopupsWithTheirCommands) {
         }
     }
     EXPECT_EQ(FindMenuTemplate(109), nullptr);
+}
+
+// ---- Names for screen readers
+
+std::optional<std::size_t> IndexOf(std::span<const ControlTemplate> controls, int id) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].id == id) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Windows names a field by the static text before it in z-order. In the order the Windows front end
+// creates every dialog, each field has one; the labels added for that show nothing, move nothing and
+// leave the tab order as it was.
+TEST(ScreenReaderNames, EveryFieldOfEveryDialogHasALabelBeforeItInWindowsZOrder) {
+    for (const DialogTemplate* dialog : AllDialogTemplates()) {
+        SCOPED_TRACE("dialog " + std::to_string(dialog->resourceId));
+        const std::vector<ControlTemplate> order = Win32ZOrder(*dialog);
+        std::vector<int> templateIds;
+        for (const ControlTemplate& c : dialog->controls) {
+            templateIds.push_back(c.id);
+        }
+        std::vector<int> createdIds;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const ControlTemplate& c = order[i];
+            SCOPED_TRACE("control " + std::to_string(c.id));
+            if (IsNameCarrier(c.id)) {
+                EXPECT_EQ(c.kind, ControlClass::Static);
+                EXPECT_EQ(c.rect.width, 0);
+                EXPECT_EQ(c.rect.height, 0);
+                EXPECT_EQ(c.styles, kStyleNone) << "visible, no tab stop, no group";
+                // It stands just before the field it names and repeats that field's label.
+                const auto field = static_cast<std::size_t>(c.id - kNameCarrierIdBase);
+                ASSERT_LT(i + 1, order.size());
+                EXPECT_EQ(order[i + 1].id, dialog->controls[field].id);
+                const std::optional<std::size_t> label = LabelIndex(*dialog, field);
+                if (label) {
+                    EXPECT_EQ(c.text, dialog->controls[*label].text);
+                } else {
+                    EXPECT_TRUE(c.text.empty()) << "its window's name is filled in by the host";
+                }
+                continue;
+            }
+            createdIds.push_back(c.id);
+            if (!IsNamedByLabel(c.kind)) {
+                continue;
+            }
+            if (c.kind == ControlClass::UpDown) {
+                // Named through the edit it follows and takes as its buddy.
+                ASSERT_GT(i, 0u);
+                EXPECT_EQ(order[i - 1].kind, ControlClass::Edit);
+                continue;
+            }
+            EXPECT_TRUE(Win32LabelIndex(order, i).has_value()) << "no static text names it";
+        }
+        EXPECT_EQ(createdIds, templateIds) << "the dialog's own controls keep their order";
+    }
+}
+
+// Every field has a label in its template, which a check box or group box can be; only a page's
+// record list (named by its page) and a dialog's lone field (named by the dialog's title) go without.
+TEST(ScreenReaderNames, EveryFieldHasALabelInItsTemplate) {
+    for (const DialogTemplate* dialog : AllDialogTemplates()) {
+        SCOPED_TRACE("dialog " + std::to_string(dialog->resourceId));
+        int fields = 0;
+        int unlabelled = 0;
+        for (std::size_t i = 0; i < dialog->controls.size(); ++i) {
+            const ControlTemplate& c = dialog->controls[i];
+            if (!IsNamedByLabel(c.kind) || c.kind == ControlClass::UpDown) {
+                continue;
+            }
+            ++fields;
+            if (!LabelIndex(*dialog, i)) {
+                ++unlabelled;
+                if (dialog->Has(kDialogChild)) {
+                    EXPECT_EQ(c.id, kRecordListId);
+                }
+            }
+        }
+        if (!dialog->Has(kDialogChild)) {
+            EXPECT_TRUE(unlabelled == 0 || fields == 1) << "several fields share the dialog's title";
+        }
+    }
+}
+
+struct NameCase {
+    int dialogId;
+    int fieldId;
+    std::u16string_view name;  // the label's text in the template
+    bool carried;              // named through an added zero-size label, not a label on screen
+};
+
+TEST(ScreenReaderNames, FieldsAreNamedByTheirRowOrFrame) {
+    const NameCase cases[] = {
+        {kIncomingNumbersDialogId, IncomingNumberId(1), u"  1. +", true},      // the row's check box
+        {kIncomingNumbersDialogId, IncomingPriorityId(30), u" 30. +", true},  // past the number
+        {kRelayDialogId, relay_page::kName, u"Output name:", false},           // the label before it
+        {kLinksDialogId, links_page::kCloseTime[0], u"Action for closing input", true},  // its frame
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.fieldId);
+        const DialogTemplate& dialog = *FindDialogTemplate(c.dialogId);
+        const std::optional<std::size_t> field = IndexOf(dialog.controls, c.fieldId);
+        ASSERT_TRUE(field.has_value());
+        const std::optional<std::size_t> label = LabelIndex(dialog, *field);
+        ASSERT_TRUE(label.has_value());
+        EXPECT_EQ(dialog.controls[*label].text, c.name);
+        const std::vector<ControlTemplate> order = Win32ZOrder(dialog);
+        const std::optional<std::size_t> at = IndexOf(order, c.fieldId);
+        ASSERT_TRUE(at.has_value());
+        const std::optional<std::size_t> windowsLabel = Win32LabelIndex(order, *at);
+        ASSERT_TRUE(windowsLabel.has_value());
+        EXPECT_EQ(order[*windowsLabel].text, c.name);
+        EXPECT_EQ(IsNameCarrier(order[*windowsLabel].id), c.carried);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/dialog_template_builder.h"
+#include "ui/templates/control_labels.h"
 #include "ui/templates/templates.h"
 #include "win32_test_support.h"
 
@@ -150,10 +151,11 @@ TEST(DialogTemplateBuffer, HoldsEveryDialogTableFieldByField) {
         EXPECT_EQ(parsed.title, dialog->title);
         EXPECT_EQ(parsed.pointSize, dialog->fontPointSize);
         EXPECT_EQ(parsed.font, dialog->fontName);
-        ASSERT_EQ(parsed.items.size(), dialog->controls.size());
+        const std::vector<ControlTemplate> controls = Win32ZOrder(*dialog);
+        ASSERT_EQ(parsed.items.size(), controls.size());
         for (std::size_t i = 0; i < parsed.items.size(); ++i) {
             const ParsedItem& item = parsed.items[i];
-            const ControlTemplate& control = dialog->controls[i];
+            const ControlTemplate& control = controls[i];
             SCOPED_TRACE(control.id);
             EXPECT_EQ(item.offset % 4, 0u);
             EXPECT_EQ(item.id, control.id);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "text/catalogue.h"
 #include "ui/main_window.h"
 #include "ui/pages/page_table.h"
+#include "ui/templates/control_labels.h"
 #include "ui/templates/device_templates.h"
 #include "ui/templates/service_templates.h"
 #include "ui/templates/templates.h"
@@ -535,6 +538,103 @@ TEST_F(Win32MainWindowTest, ThePageFillsTheTabsDisplayAreaAfterATabChangeAndALan
         ASSERT_TRUE(PumpUntil([&] { return ShowsPage(next); }));
         expectPageFills("a tab change in " + std::string(language.settingKey.begin(), language.settingKey.end()));
     }
+}
+
+// ---- Names for screen readers
+
+// The name Windows gives a field that has no text of its own: walking back in z-order over hidden
+// windows and windows that are neither a tab stop nor the start of a group, the first static's text;
+// nothing when a tab stop, a group start or a picture comes first.
+std::wstring NameFromLabelBefore(HWND field) {
+    for (HWND w = GetWindow(field, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) {
+        const LONG style = GetWindowLongW(w, GWL_STYLE);
+        if ((style & WS_VISIBLE) == 0) {
+            continue;
+        }
+        if (ClassOf(w) == L"Static") {
+            const LONG type = style & SS_TYPEMASK;
+            return type == SS_BITMAP || type == SS_ICON || type == SS_ETCHEDHORZ ? std::wstring() : TextOf(w);
+        }
+        if ((style & (WS_TABSTOP | WS_GROUP)) != 0) {
+            return {};
+        }
+    }
+    return {};
+}
+
+// What the accessibility layer answers for a window's name, or nothing when it does not answer.
+std::optional<std::wstring> AccessibleNameOf(HWND window) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&object))) ||
+        object == nullptr) {
+        return std::nullopt;
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    const HRESULT result = object->get_accName(self, &name);
+    object->Release();
+    if (result != S_OK || name == nullptr) {
+        return std::nullopt;
+    }
+    std::wstring text(name, SysStringLen(name));
+    SysFreeString(name);
+    return text;
+}
+
+std::wstring Trimmed(std::wstring text) {
+    text.erase(0, text.find_first_not_of(L' '));
+    text.erase(text.find_last_not_of(L' ') + 1);
+    return text;
+}
+
+// Every field of every page, in English and in Russian, is named by the static text before it in
+// z-order with the text of its label on screen (the record list with its page's tab), which is how a
+// Windows screen reader names it. Where wine's accessibility layer answers, its name is that text.
+TEST_F(Win32MainWindowTest, EveryFieldOfEveryPageHasTheNameOfItsLabelInZOrder) {
+    CoInitialize(nullptr);
+    Open();
+    int answered = 0;
+    for (const Language language : {Language::English, Language::Russian}) {
+        window->SwitchLanguage(language);
+        PumpPending();
+        for (int pageIndex = 0; pageIndex < kPageCount; ++pageIndex) {
+            SCOPED_TRACE("page " + std::to_string(pageIndex) + " in language " +
+                         std::to_string(static_cast<int>(language)));
+            ClickTab(Main(), pageIndex);
+            ASSERT_TRUE(PumpUntil([&] { return ShowsPage(pageIndex); }));
+            HWND page = VisiblePage(Main());
+            const DialogTemplate& layout = *FindDialogTemplate(kPageTable[static_cast<std::size_t>(pageIndex)].dialogId);
+            for (std::size_t i = 0; i < layout.controls.size(); ++i) {
+                const ControlTemplate& c = layout.controls[i];
+                if (!IsNamedByLabel(c.kind) || c.kind == ControlClass::UpDown) {
+                    continue;
+                }
+                SCOPED_TRACE("control " + std::to_string(c.id));
+                HWND field = GetDlgItem(page, c.id);
+                ASSERT_NE(field, nullptr);
+                if (!IsWindowVisible(field)) {
+                    continue;  // not on screen for this record: no screen reader reaches it
+                }
+                const std::optional<std::size_t> label = LabelIndex(layout, i);
+                const std::u16string tab = main->Host().TabText(kTabControlId, pageIndex);
+                const std::wstring expected = label ? TextOf(GetDlgItem(page, layout.controls[*label].id))
+                                                    : Trimmed(std::wstring(tab.begin(), tab.end()));
+                const std::wstring name = NameFromLabelBefore(field);
+                EXPECT_FALSE(name.empty());
+                EXPECT_EQ(name, expected);
+                if (const std::optional<std::wstring> spoken = AccessibleNameOf(field); spoken && !spoken->empty()) {
+                    ++answered;
+                    EXPECT_EQ(Trimmed(*spoken), Trimmed(expected));
+                }
+            }
+        }
+    }
+    std::printf("wine's accessibility layer named %d fields\n", answered);
+    CoUninitialize();
 }
 
 // ---- The wait cursor of a transfer

@@ -569,11 +569,14 @@ void QtDialogHost::NameFields() {
                 control.nameCarrier->hide();
                 control.nameCarrier->setBuddy(control.widget);
             }
-        } else if (control.kind == ControlClass::ListBox && pageParent_ != nullptr) {
+        } else if (pageParent_ != nullptr) {
             // A page's record list has no label: it lists the records of the page, so the page's
             // tab names it. A language change rebuilds the page after the tabs are re-texted.
             const QTabBar* bar = pageParent_->Bar();
             control.widget->setAccessibleName(SpokenText(bar->tabText(bar->currentIndex())));
+        } else {
+            // A dialog's lone field (the password entry's) is what the dialog's title asks for.
+            control.widget->setAccessibleName(SpokenText(root_->windowTitle()));
         }
     }
 }
@@ -766,6 +769,13 @@ int QtDialogHost::ResourceId() const {
 
 void QtDialogHost::SetTitle(std::u16string_view title) {
     root_->setWindowTitle(ToQString(title));
+    if (pageParent_ == nullptr) {
+        for (std::size_t i = 0; i < controls_.size(); ++i) {
+            if (IsNamedByLabel(controls_[i].kind) && controls_[i].label < 0) {
+                controls_[i].widget->setAccessibleName(SpokenText(root_->windowTitle()));
+            }
+        }
+    }
 }
 
 std::u16string QtDialogHost::Title() const {

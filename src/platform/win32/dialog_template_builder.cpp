@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "ui/templates/control_labels.h"
+
 namespace korvan {
 namespace {
 
@@ -231,7 +233,9 @@ DialogTemplateBuffer::DialogTemplateBuffer(const DialogTemplate& dialog) {
     w.Dword(0);      // helpID
     w.Dword(dialog.Has(kDialogChild) ? WS_EX_CONTROLPARENT : 0);
     w.Dword(Win32DialogStyle(dialog));
-    w.Word(static_cast<std::uint16_t>(dialog.controls.size()));
+    // The controls in z-order, with the zero-size labels that name fields for screen readers.
+    const std::vector<ControlTemplate> controls = Win32ZOrder(dialog);
+    w.Word(static_cast<std::uint16_t>(controls.size()));
     w.Short(Units(dialog.rect.x));
     w.Short(Units(dialog.rect.y));
     w.Short(Units(dialog.rect.width));
@@ -246,7 +250,7 @@ DialogTemplateBuffer::DialogTemplateBuffer(const DialogTemplate& dialog) {
     w.Byte(DEFAULT_CHARSET);
     w.String(dialog.fontName);
 
-    for (const ControlTemplate& c : dialog.controls) {
+    for (const ControlTemplate& c : controls) {
         w.Align(4);
         w.Dword(0);  // helpID
         w.Dword(0);  // exStyle

@@ -22,7 +22,8 @@ DWORD Win32ControlStyle(const ControlTemplate& control);
 WORD Win32ClassAtom(ControlClass kind);
 const wchar_t* Win32ClassName(ControlClass kind);
 
-// A DLGTEMPLATEEX with its DLGITEMTEMPLATEEX items, DWORD-aligned as the dialog manager requires.
+// A DLGTEMPLATEEX with its DLGITEMTEMPLATEEX items, DWORD-aligned as the dialog manager requires;
+// the items are the controls in Win32ZOrder.
 class DialogTemplateBuffer {
   public:
     explicit DialogTemplateBuffer(const DialogTemplate& dialog);

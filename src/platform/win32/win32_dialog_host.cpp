@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/win32/win32_text.h"
+#include "ui/templates/control_labels.h"
 #include "ui/templates/templates.h"
 
 namespace korvan {
@@ -246,6 +248,46 @@ Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creatio
         }
     }
     PrepareWebLinks();
+    FindNameCarriers();
+}
+
+void Win32DialogHost::FindNameCarriers() {
+    for (const ControlTemplate& carrier : Win32ZOrder(dialog_)) {
+        if (!IsNameCarrier(carrier.id)) {
+            continue;
+        }
+        const auto field = static_cast<std::size_t>(carrier.id - kNameCarrierIdBase);
+        if (const std::optional<std::size_t> label = LabelIndex(dialog_, field)) {
+            nameCarriers_.emplace(dialog_.controls[*label].id, carrier.id);
+        } else {
+            windowNameCarriers_.push_back(carrier.id);
+        }
+    }
+    NameRecordListFromTab();
+}
+
+void Win32DialogHost::NameRecordListFromTab() {
+    // A page is a child of the tab control; the page on show is the selected tab's. A language
+    // change re-texts the tabs before it creates the page again.
+    HWND tab = GetParent(window_);
+    if (windowNameCarriers_.empty() || tab == nullptr || (GetWindowLongW(window_, GWL_STYLE) & WS_CHILD) == 0) {
+        return;
+    }
+    wchar_t text[128] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = static_cast<int>(std::size(text)) - 1;
+    const int selected = static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0));
+    if (selected < 0 || SendMessageW(tab, TCM_GETITEMW, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&item)) == 0) {
+        return;
+    }
+    std::wstring name(item.pszText);
+    name.erase(0, name.find_first_not_of(L' '));
+    name.erase(name.find_last_not_of(L' ') + 1);
+    for (const int carrier : windowNameCarriers_) {
+        SetDlgItemTextW(window_, carrier, name.c_str());
+    }
 }
 
 Win32DialogHost::~Win32DialogHost() {
@@ -355,7 +397,14 @@ HBRUSH Win32DialogHost::BackgroundBrush(std::uint32_t colour) {
 // ---- Window
 
 void Win32DialogHost::SetTitle(std::u16string_view title) {
-    SetWindowTextW(window_, ToWide(title).c_str());
+    const std::wstring wide = ToWide(title);
+    SetWindowTextW(window_, wide.c_str());
+    // A dialog's lone field without a label (the password entry's) is what the title asks for.
+    if ((GetWindowLongW(window_, GWL_STYLE) & WS_CHILD) == 0) {
+        for (const int carrier : windowNameCarriers_) {
+            SetDlgItemTextW(window_, carrier, wide.c_str());
+        }
+    }
     WidenForTitle();
 }
 
@@ -515,7 +564,13 @@ void Win32DialogHost::KeepClientSize() {
 
 void Win32DialogHost::SetItemText(int id, std::u16string_view text) {
     Quiet quiet(*this);
-    SetDlgItemTextW(window_, id, ToWide(text).c_str());
+    const std::wstring wide = ToWide(text);
+    SetDlgItemTextW(window_, id, wide.c_str());
+    // The fields this control names hear the new name through their carriers.
+    const auto [first, last] = nameCarriers_.equal_range(id);
+    for (auto it = first; it != last; ++it) {
+        SetDlgItemTextW(window_, it->second, wide.c_str());
+    }
 }
 
 std::u16string Win32DialogHost::ItemText(int id) const {
@@ -528,8 +583,7 @@ void Win32DialogHost::SetItemText8(int id, std::string_view text) {
     for (char c : text) {
         wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     }
-    Quiet quiet(*this);
-    SetDlgItemTextW(window_, id, wide.c_str());
+    SetItemText(id, std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
 std::string Win32DialogHost::ItemText8(int id) const {

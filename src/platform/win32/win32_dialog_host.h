@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/win32_host_services.h"
 #include "ui/dialog_host.h"
@@ -142,6 +143,10 @@ class Win32DialogHost final : public DialogHost {
     // Statics drawn as web links: their control ids, and the underlined font they are given.
     bool IsWebLink(HWND control) const;
     void PrepareWebLinks();
+    // The zero-size labels that carry fields' names (Win32ZOrder): which label's text each repeats;
+    // a field without a label takes its window's name, a page's from its tab, a dialog's its title.
+    void FindNameCarriers();
+    void NameRecordListFromTab();
 
     HWND window_;
     const DialogTemplate& dialog_;
@@ -156,6 +161,8 @@ class Win32DialogHost final : public DialogHost {
     HBRUSH brush_ = nullptr;
     HFONT linkFont_ = nullptr;
     std::uint32_t brushColour_ = 0;
+    std::multimap<int, int> nameCarriers_;  // label control id -> id of a carrier repeating its text
+    std::vector<int> windowNameCarriers_;   // carriers of fields without a label: their window names them
 };
 
 }  // namespace korvan

@@ -34,9 +34,9 @@ std::optional<std::size_t> LabelIndex(const DialogTemplate& dialog, std::size_t 
     return std::nullopt;
 }
 
-std::optional<std::size_t> Win32LabelIndex(const DialogTemplate& dialog, std::size_t index) {
+std::optional<std::size_t> Win32LabelIndex(std::span<const ControlTemplate> controls, std::size_t index) {
     for (std::size_t i = index; i-- > 0;) {
-        const ControlTemplate& c = dialog.controls[i];
+        const ControlTemplate& c = controls[i];
         if (c.Has(kInitiallyHidden)) {
             continue;
         }
@@ -51,6 +51,31 @@ std::optional<std::size_t> Win32LabelIndex(const DialogTemplate& dialog, std::si
         }
     }
     return std::nullopt;
+}
+
+std::vector<ControlTemplate> Win32ZOrder(const DialogTemplate& dialog) {
+    std::vector<ControlTemplate> order;
+    order.reserve(dialog.controls.size());
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i) {
+        const ControlTemplate& c = dialog.controls[i];
+        if (IsNamedByLabel(c.kind) && c.kind != ControlClass::UpDown) {
+            // Would the field be named with the controls created so far and itself?
+            order.push_back(c);
+            const bool named = Win32LabelIndex(order, order.size() - 1).has_value();
+            order.pop_back();
+            if (!named) {
+                const std::optional<std::size_t> label = LabelIndex(dialog, i);
+                ControlTemplate carrier;
+                carrier.id = kNameCarrierIdBase + static_cast<int>(i);
+                carrier.kind = ControlClass::Static;
+                carrier.text = label ? dialog.controls[*label].text : std::u16string_view();
+                carrier.rect = {c.rect.x, c.rect.y, 0, 0};
+                order.push_back(carrier);
+            }
+        }
+        order.push_back(c);
+    }
+    return order;
 }
 
 }  // namespace korvan
