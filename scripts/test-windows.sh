@@ -52,6 +52,29 @@ if [ "${1:-}" = "--on-display" ]; then
   echo "=== Windows front end tests (wine) ==="
   (cd "$build/tests/win32" && timeout 900 "$WINE" korvan_win32_tests.exe)
 
+  echo "=== Every page at 150 % and 200 % (wine's LogPixels 144 and 192) ==="
+  # The DPI and the desktop's size are read when the server starts. Each page's picture lands in
+  # build-win/dpi-screenshots/<dpi>; the settings go back to 96 DPI and the usual desktop after.
+  dpishots=$build/dpi-screenshots
+  rm -rf "$dpishots"
+  set_display() {
+    timeout 120 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+    timeout 120 "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$2" /f >/dev/null
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w 2>/dev/null || true
+    "$WINESERVER" -p
+    timeout 300 "$WINE" cmd /c exit
+  }
+  for dpi in 144 192; do
+    set_display "$dpi" 2400x1500
+    (cd "$build/tests/win32" && KORVAN_DPI_SCREENSHOTS=$(windows_path "$dpishots") timeout 600 \
+      "$WINE" korvan_win32_tests.exe --gtest_filter='*AtTheScreensDpi*:Win32Dpi*')
+  done
+  set_display 96 1024x768
+  for bmp in "$dpishots"/*/*.bmp; do
+    /usr/bin/convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp"
+  done
+
   echo "=== Smoke run of korvan.exe (wine, simulated gateway) ==="
   smoke=$build/smoke
   shots=$build/screenshots

@@ -637,6 +637,173 @@ TEST_F(Win32MainWindowTest, EveryFieldOfEveryPageHasTheNameOfItsLabelInZOrder) {
     CoUninitialize();
 }
 
+// ---- The layout at the screen's DPI (the wine prefix's LogPixels: 96, 144 or 192)
+
+int ScreenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// The process's DPI awareness as Windows 10 reports it (-1 where the call does not exist).
+int DpiAwareness() {
+    using GetContext = HANDLE(WINAPI*)();
+    using GetAwareness = int(WINAPI*)(HANDLE);
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    const auto context = reinterpret_cast<GetContext>(reinterpret_cast<void*>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<GetAwareness>(
+        reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+    return context != nullptr && awareness != nullptr ? awareness(context()) : -1;
+}
+
+RECT ClientRectIn(HWND child, HWND parent) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The room a control's text needs in its font: one line, or wrapped to the control's width.
+SIZE TextNeeds(HWND control, bool wraps, int width) {
+    const std::wstring text = TextOf(control);
+    HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT r{0, 0, wraps ? width : 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_NOPREFIX | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+// Every visible control lies inside its window, and every text inside its control: a static's within
+// its box, a button's beside its check mark or between its edges. Returns how many texts it measured.
+int ExpectLaidOut(HWND window, const std::string& what) {
+    int measured = 0;
+    SCOPED_TRACE(what);
+    RECT client{};
+    GetClientRect(window, &client);
+    const int dpi = ScreenDpi();
+    const int checkMark = MulDiv(13 + 4, dpi, 96);  // the box and the gap before the text
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT place = ClientRectIn(child, window);
+        if (!IsWindowVisible(child) || place.right == place.left) {
+            continue;  // hidden, or a label of no size that names a field for screen readers
+        }
+        const std::wstring text = TextOf(child);
+        std::string shown;
+        for (const wchar_t c : text) {
+            shown.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        }
+        const std::string name = "control " + std::to_string(GetDlgCtrlID(child)) + " \"" + shown + "\"";
+        RECT inside{};
+        IntersectRect(&inside, &place, &client);
+        EXPECT_TRUE(EqualRect(&inside, &place)) << name << " leaves its window";
+        const std::wstring cls = ClassOf(child);
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        const int width = place.right - place.left;
+        const int height = place.bottom - place.top;
+        if (cls == L"Static" && !TextOf(child).empty()) {
+            const LONG type = style & SS_TYPEMASK;
+            if (type == SS_BITMAP || type == SS_ETCHEDHORZ) {
+                continue;
+            }
+            const SIZE needs = TextNeeds(child, type != SS_LEFTNOWORDWRAP, width);
+            ++measured;
+            EXPECT_LE(needs.cx, width) << name << " is cut off at the right";
+            EXPECT_LE(needs.cy, height) << name << " is cut off at the bottom";
+        } else if (cls == L"Button") {
+            const LONG type = style & BS_TYPEMASK;
+            const SIZE needs = TextNeeds(child, false, width);
+            const bool mark = type == BS_AUTOCHECKBOX || type == BS_CHECKBOX || type == BS_AUTORADIOBUTTON ||
+                              type == BS_RADIOBUTTON;
+            const int room = type == BS_GROUPBOX ? width - MulDiv(16, dpi, 96)
+                             : mark             ? width - checkMark
+                                                : width - MulDiv(6, dpi, 96);
+            ++measured;
+            EXPECT_LE(needs.cx, room) << name << " is cut off";
+            EXPECT_LE(needs.cy, height) << name << " is cut off at the bottom";
+        }
+    }
+    return measured;
+}
+
+// A picture of a window as it is on the screen, as a 24-bit BMP file: the test's own output.
+void SaveScreenshot(HWND window, const fs::path& file) {
+    RECT area{};
+    GetWindowRect(window, &area);
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ previous = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const std::size_t size = static_cast<std::size_t>((width * 3 + 3) & ~3) * static_cast<std::size_t>(height);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+    header.bfSize = header.bfOffBits + static_cast<DWORD>(size);
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(size));
+    SelectObject(memory, previous);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+// The tool declares itself per-monitor DPI aware, so Windows lays its windows out at the monitor's
+// DPI instead of stretching a 96-DPI picture of them.
+TEST(Win32Dpi, TheToolIsPerMonitorDpiAware) {
+    const int awareness = DpiAwareness();
+    if (awareness < 0) {
+        EXPECT_TRUE(IsProcessDPIAware());
+    } else {
+        EXPECT_EQ(awareness, 2) << "DPI_AWARENESS_PER_MONITOR_AWARE";
+    }
+}
+
+// Every page in English and in Hungarian (long texts), at the DPI the screen has: the page fills the
+// tab's display area, its controls lie on it and their texts inside them. The pictures go to
+// KORVAN_DPI_SCREENSHOTS when it is set.
+TEST_F(Win32MainWindowTest, EveryPageIsLaidOutAtTheScreensDpi) {
+    Open();
+    const int dpi = ScreenDpi();
+    std::printf("screen DPI %d\n", dpi);
+    wchar_t shotFolder[MAX_PATH] = {};
+    const bool shots = GetEnvironmentVariableW(L"KORVAN_DPI_SCREENSHOTS", shotFolder, MAX_PATH) > 0;
+    for (const Language language : {Language::English, Language::Hungarian}) {
+        window->SwitchLanguage(language);
+        PumpPending();
+        const std::string key(InfoOf(language).settingKey.begin() + 5, InfoOf(language).settingKey.end());
+        for (int pageIndex = 0; pageIndex < kPageCount; ++pageIndex) {
+            ClickTab(Main(), pageIndex);
+            ASSERT_TRUE(PumpUntil([&] { return ShowsPage(pageIndex); }));
+            HWND page = VisiblePage(Main());
+            EXPECT_GT(ExpectLaidOut(page, key + " page " + std::to_string(pageIndex) + " at " + std::to_string(dpi) + " DPI"), 0);
+            if (shots) {
+                PumpPending();
+                SaveScreenshot(Main(), fs::path(shotFolder) / (std::to_string(dpi)) /
+                                           (key + "-page" + std::to_string(pageIndex) + ".bmp"));
+            }
+        }
+        ExpectLaidOut(Main(), key + " main window at " + std::to_string(dpi) + " DPI");
+    }
+}
+
 // ---- The wait cursor of a transfer
 
 // Notes the cursor of the user-interface thread whenever it is asked to, from any thread.
