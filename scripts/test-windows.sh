@@ -68,7 +68,7 @@ if [ "${1:-}" = "--on-display" ]; then
   for dpi in 144 192; do
     set_display "$dpi" 2400x1500
     (cd "$build/tests/win32" && KORVAN_DPI_SCREENSHOTS=$(windows_path "$dpishots") timeout 600 \
-      "$WINE" korvan_win32_tests.exe --gtest_filter='*AtTheScreensDpi*:Win32Dpi*')
+      "$WINE" korvan_win32_tests.exe --gtest_filter='*AtTheScreensDpi*:Win32Dpi*:DpiScaling*')
   done
   set_display 96 1024x768
   for bmp in "$dpishots"/*/*.bmp; do

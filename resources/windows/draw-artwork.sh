@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the language dialog's flags (30 x 20 pixel BMP3 files) and the window icon (16, 32 and 48
-# pixels) with ImageMagick. The results are committed; run this again only to change the artwork.
+# Draws the language dialog's flags (30 x 20 pixel BMP3 files) and the window icon (16 to 256
+# pixels, the small and large icon at 100, 125, 150 and 200 %) with ImageMagick. The results are
+# committed; run this again only to change the artwork.
 # Each picture is drawn at ten times its size and scaled down, which smooths the diagonals.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -64,4 +65,4 @@ flag spanish -fill '#AA151B' -draw 'rectangle 0,0 299,49' -draw 'rectangle 0,150
   -draw 'roundrectangle 80,240 400,400 30,30' \
   -fill '#0E6E78' -draw 'circle 140,320 140,298' -draw 'rectangle 190,300 350,340' \
   -fill '#7FE07F' -draw 'circle 140,320 140,306' \
-  -define icon:auto-resize=48,32,16 korvan.ico
+  -define icon:auto-resize=256,64,48,40,32,24,20,16 korvan.ico

@@ -804,6 +804,31 @@ TEST_F(Win32MainWindowTest, EveryPageIsLaidOutAtTheScreensDpi) {
     }
 }
 
+// Windows sends WM_DPICHANGED when the window moves to a monitor of another scale, with the place and
+// size it suggests: the window takes them, and the page still fills the tab's display area.
+TEST_F(Win32MainWindowTest, AWindowMovedToAnotherMonitorTakesTheSuggestedPlaceAtTheScreensDpi) {
+    Open();
+    ClickTab(Main(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return ShowsPage(1); }));
+    RECT frame{};
+    GetWindowRect(Main(), &frame);
+    RECT suggested = frame;
+    OffsetRect(&suggested, 40, 30);
+    const int dpi = ScreenDpi();
+    SendMessageW(Main(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    PumpPending();
+    RECT now{};
+    GetWindowRect(Main(), &now);
+    EXPECT_TRUE(EqualRect(&now, &suggested));
+    HWND page = VisiblePage(Main());
+    ASSERT_NE(page, nullptr);
+    const RECT area = DisplayArea(Tab());
+    const RECT place = PlaceInTab(page);
+    EXPECT_TRUE(EqualRect(&area, &place)) << "the page lies at " << Describe(place) << ", the display area is "
+                                          << Describe(area);
+    EXPECT_GT(ExpectLaidOut(page, "page 1 after WM_DPICHANGED"), 0);
+}
+
 // ---- The wait cursor of a transfer
 
 // Notes the cursor of the user-interface thread whenever it is asked to, from any thread.

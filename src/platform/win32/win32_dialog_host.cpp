@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/dpi_scaling.h"
 #include "platform/win32/win32_text.h"
 #include "ui/templates/control_labels.h"
 #include "ui/templates/templates.h"
@@ -107,6 +108,9 @@ TimeField ToTimeField(const SYSTEMTIME& s) {
 
 }  // namespace
 
+// WM_DPICHANGED, which the Windows 7 headers the build uses do not name.
+constexpr UINT kWmDpiChanged = 0x02E0;
+
 // ---- The dialog procedure
 
 INT_PTR CALLBACK Win32DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -162,6 +166,11 @@ INT_PTR Win32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
         }
         case WM_TIMER:
             procedure_.OnTimer(static_cast<int>(wParam));
+            return TRUE;
+        case kWmDpiChanged:
+            // Moved to a monitor of another scale, or the scale changed: the window's new place and
+            // size come with the message.
+            FollowDpi(*reinterpret_cast<const RECT*>(lParam));
             return TRUE;
         case WM_CLOSE:
             // FALSE lets the default handling send IDCANCEL, as the procedure contract says.
@@ -247,8 +256,73 @@ Win32DialogHost::Win32DialogHost(HWND window, const Win32DialogCreation& creatio
             }
         }
     }
+    dpi_ = WindowDpi(window_);
     PrepareWebLinks();
+    PickPictures();
     FindNameCarriers();
+}
+
+void Win32DialogHost::PickPictures() {
+    const int scale = PictureScale(dpi_);
+    // The children are in the order the template builder created them; a picture may have no id.
+    const std::vector<ControlTemplate> order = Win32ZOrder(dialog_);
+    HWND child = GetWindow(window_, GW_CHILD);
+    for (std::size_t i = 0; i < order.size() && child != nullptr; ++i, child = GetWindow(child, GW_HWNDNEXT)) {
+        const ControlTemplate& c = order[i];
+        if (c.kind != ControlClass::StaticBitmap || c.imageId == 0) {
+            continue;
+        }
+        // A picture without a larger version keeps its size rather than grow blurred.
+        auto* picture = static_cast<HBITMAP>(LoadImageW(
+            instance_, MAKEINTRESOURCEW(PictureResourceId(c.imageId, scale)), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+        if (picture == nullptr) {
+            picture = static_cast<HBITMAP>(
+                LoadImageW(instance_, MAKEINTRESOURCEW(c.imageId), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+        }
+        if (picture == nullptr) {
+            continue;
+        }
+        pictures_.push_back(picture);
+        const auto before = reinterpret_cast<HBITMAP>(
+            SendMessageW(child, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture)));
+        // The picture of the earlier DPI goes if it was this host's (the template's stays the static's).
+        if (const auto mine = std::find(pictures_.begin(), pictures_.end(), before);
+            before != nullptr && mine != pictures_.end()) {
+            DeleteObject(before);
+            pictures_.erase(mine);
+        }
+    }
+}
+
+void Win32DialogHost::FollowDpi(const RECT& suggested) {
+    const int previous = dpi_;
+    dpi_ = WindowDpi(window_);
+    // Windows has laid the dialog's controls out at the new DPI; the window takes the place it suggests.
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(window_, &client);
+    clientSize_ = {client.right - client.left, client.bottom - client.top};
+    for (auto& [id, extra] : tabRowsExtra_) {
+        extra = MulDiv(extra, dpi_, previous);
+    }
+    if (linkFont_ != nullptr) {
+        DeleteObject(linkFont_);
+        linkFont_ = nullptr;
+    }
+    PrepareWebLinks();
+    PickPictures();
+    if (iconId_ != 0) {
+        SetIcon(iconId_);
+    }
+    for (const ControlTemplate& c : dialog_.controls) {
+        if (c.kind == ControlClass::Tab) {
+            FitTabRows(c.id);
+            for (HWND page = GetWindow(Item(c.id), GW_CHILD); page != nullptr; page = GetWindow(page, GW_HWNDNEXT)) {
+                FitPageToTab(page);
+            }
+        }
+    }
 }
 
 void Win32DialogHost::FindNameCarriers() {
@@ -291,6 +365,9 @@ void Win32DialogHost::NameRecordListFromTab() {
 }
 
 Win32DialogHost::~Win32DialogHost() {
+    for (HBITMAP picture : pictures_) {
+        DeleteObject(picture);
+    }
     if (brush_ != nullptr) {
         DeleteObject(brush_);
     }
@@ -478,10 +555,12 @@ void Win32DialogHost::KillTimer(int timerId) {
 }
 
 void Win32DialogHost::SetIcon(int iconId) {
+    iconId_ = iconId;
+    // The icon file holds each size the title bar and the task bar take at 100 to 200 %.
     const auto load = [&](int metricX, int metricY) {
         return static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(iconId), IMAGE_ICON,
-                                             GetSystemMetrics(metricX), GetSystemMetrics(metricY),
-                                             LR_SHARED));
+                                             SystemMetricForDpi(metricX, dpi_),
+                                             SystemMetricForDpi(metricY, dpi_), LR_SHARED));
     };
     if (HICON big = load(SM_CXICON, SM_CYICON)) {
         SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));

@@ -147,6 +147,10 @@ class Win32DialogHost final : public DialogHost {
     // a field without a label takes its window's name, a page's from its tab, a dialog's its title.
     void FindNameCarriers();
     void NameRecordListFromTab();
+    // What Windows does not scale itself when the window's DPI changes: the link font, the pictures
+    // (each at the scale of the DPI), the icons, the tab rows and the pages in them.
+    void FollowDpi(const RECT& suggested);
+    void PickPictures();
 
     HWND window_;
     const DialogTemplate& dialog_;
@@ -161,6 +165,9 @@ class Win32DialogHost final : public DialogHost {
     HBRUSH brush_ = nullptr;
     HFONT linkFont_ = nullptr;
     std::uint32_t brushColour_ = 0;
+    int dpi_ = 96;     // the DPI the window is laid out for
+    int iconId_ = 0;   // the icon SetIcon gave, loaded again at each DPI
+    std::vector<HBITMAP> pictures_;  // pictures loaded for the DPI, deleted with the window
     std::multimap<int, int> nameCarriers_;  // label control id -> id of a carrier repeating its text
     std::vector<int> windowNameCarriers_;   // carriers of fields without a label: their window names them
 };
