@@ -804,6 +804,22 @@ TEST_F(Win32MainWindowTest, EveryPageIsLaidOutAtTheScreensDpi) {
     }
 }
 
+// Every dialog of the tool (besides the main window and its pages) at the screen's DPI, with the
+// texts of its layout: controls inside the dialog, texts inside their controls.
+TEST(Win32Dpi, EveryDialogIsLaidOutAtTheScreensDpi) {
+    Win32UiServices services{Instance()};
+    const int dpi = ScreenDpi();
+    for (const DialogTemplate* dialog : AllDialogTemplates()) {
+        if (dialog->Has(kDialogChild) || dialog->resourceId == kMainWindowDialogId) {
+            continue;
+        }
+        test::RecordingProcedure procedure;
+        TestWindow window(services, *dialog, procedure);
+        ASSERT_NE(window.Window(), nullptr);
+        ExpectLaidOut(window.Window(), "dialog " + std::to_string(dialog->resourceId) + " at " + std::to_string(dpi) + " DPI");
+    }
+}
+
 // Windows sends WM_DPICHANGED when the window moves to a monitor of another scale, with the place and
 // size it suggests: the window takes them, and the page still fills the tab's display area.
 TEST_F(Win32MainWindowTest, AWindowMovedToAnotherMonitorTakesTheSuggestedPlaceAtTheScreensDpi) {
