@@ -270,7 +270,8 @@ QWidget* QtDialogHost::CreateControl(const ControlTemplate& source, QWidget* cli
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             widget = label;
             // A bitmap static takes the size of its picture.
-            widget->setGeometry(QRect(rect.topLeft(), picture.isNull() ? rect.size() : picture.size()));
+            widget->setGeometry(
+                QRect(rect.topLeft(), picture.isNull() ? rect.size() : picture.deviceIndependentSize().toSize()));
             return widget;
         }
         case ControlClass::GroupBox: {

@@ -138,8 +138,19 @@ QPixmap BitmapResource(int bitmapId) {
     if (bitmapId == kAboutIdentity.bannerBitmapId || bitmapId == kAboutIdentity.sideBitmapId) {
         const std::string_view file =
             bitmapId == kAboutIdentity.bannerBitmapId ? kAboutIdentity.bannerFile : kAboutIdentity.sideFile;
-        return QPixmap(QStringLiteral(":/korvan/about/") +
-                       QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size())));
+        QString name = QStringLiteral(":/korvan/about/") +
+                       QString::fromLatin1(file.data(), static_cast<qsizetype>(file.size()));
+        // On a scaled screen (125 % and up) the pictures drawn at twice the size, shown at their own
+        // size in the layout: Qt scales them down for 125 to 175 %, which stays sharp, where scaling
+        // the 100 % pictures up blurs them.
+        if (qApp != nullptr && qApp->devicePixelRatio() > 1.0) {
+            QPixmap sharp(QString(name).replace(QStringLiteral(".bmp"), QStringLiteral("-200.bmp")));
+            if (!sharp.isNull()) {
+                sharp.setDevicePixelRatio(2.0);
+                return sharp;
+            }
+        }
+        return QPixmap(name);
     }
     const std::optional<Language> language = LanguageOfFlag(bitmapId);
     if (!language) {
