@@ -455,6 +455,44 @@ int ReadStatus(DeviceSession& session, const ReadResult& r) {
     return session.Failed(kExitDevice, MSG_DEVICE_READ_FAILED, ReadDetail(r));
 }
 
+// Writes the image to the open gateway, with a read-back compared with it when `verify`: kExitOk,
+// or the status after the failure line.
+int WriteToGateway(CliEnvironment& env, DeviceSession& session, CommandDevice& device, TerminalCaller& caller,
+                   const ConfigImage& image, bool verify) {
+    ConfigImage back;
+    const WriteCommandResult r = RunConfigurationWrite(device, caller, image, verify ? &back : nullptr);
+    if (r.start != CommandStart::kReady) {
+        return session.NotStarted(r.start, caller);
+    }
+    if (r.write.outcome == WriteOutcome::kWrongPassword) {
+        return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+    }
+    if (r.write.outcome != WriteOutcome::kWritten) {
+        return session.Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(r.write));
+    }
+    env.out << CatalogueLine(MSG_DEVICE_WRITE_DONE) << '\n';
+    if (!verify) {
+        return kExitOk;
+    }
+    if (int s = ReadStatus(session, r.verify); s != kExitOk) {
+        return s;
+    }
+    if (back != image) {
+        // Every byte counts here, those no field shows included (text after its terminator, the
+        // reserved tail); should none of the listed differences explain it, the first byte does.
+        auto differences = DiffImages(image, back, true);
+        if (differences.empty()) {
+            const auto [sent, held] = std::ranges::mismatch(image.Data(), back.Data());
+            differences.push_back("byte " + std::to_string(sent - image.Data().begin()));
+        }
+        return Fail(env, kExitVerify,
+                    "verify: the gateway holds other values than were sent (" + std::to_string(differences.size()) +
+                        " differences; first: " + differences.front() + ")");
+    }
+    env.out << "Verified: the gateway holds the " << kImageSize << " bytes that were sent\n";
+    return kExitOk;
+}
+
 }  // namespace
 
 DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
@@ -612,38 +650,30 @@ int DeviceCommands::Write(CliEnvironment& env) {
     }
     CommandDevice device = session->Device();
     TerminalCaller caller(env, passwordFile_);
-    ConfigImage back;
-    const WriteCommandResult r = RunConfigurationWrite(device, caller, image, verify_ ? &back : nullptr);
+    return WriteToGateway(env, *session, device, caller, image, verify_);
+}
+
+int DeviceCommands::UpdateGateway(CliEnvironment& env, const GatewayChange& change) {
+    std::optional<DeviceSession> session;
+    if (int s = StartSession(env, simulator_, session); s != kExitOk) {
+        return s;
+    }
+    CommandDevice device = session->Device();
+    TerminalCaller caller(env, passwordFile_);
+    ConfigImage image;
+    const ReadCommandResult r = RunConfigurationRead(device, caller, image);
     if (r.start != CommandStart::kReady) {
         return session->NotStarted(r.start, caller);
     }
-    if (r.write.outcome == WriteOutcome::kWrongPassword) {
-        return session->Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
-    }
-    if (r.write.outcome != WriteOutcome::kWritten) {
-        return session->Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(r.write));
-    }
-    env.out << CatalogueLine(MSG_DEVICE_WRITE_DONE) << '\n';
-    if (!verify_) {
-        return kExitOk;
-    }
-    if (int s = ReadStatus(*session, r.verify); s != kExitOk) {
+    if (int s = ReadStatus(*session, r.read); s != kExitOk) {
         return s;
     }
-    if (back != image) {
-        // Every byte counts here, those no field shows included (text after its terminator, the
-        // reserved tail); should none of the listed differences explain it, the first byte does.
-        auto differences = DiffImages(image, back, true);
-        if (differences.empty()) {
-            const auto [sent, held] = std::ranges::mismatch(image.Data(), back.Data());
-            differences.push_back("byte " + std::to_string(sent - image.Data().begin()));
-        }
-        return Fail(env, kExitVerify,
-                    "verify: the gateway holds other values than were sent (" + std::to_string(differences.size()) +
-                        " differences; first: " + differences.front() + ")");
+    bool write = false;
+    if (int s = change(image, write); s != kExitOk || !write) {
+        return s;
     }
-    env.out << "Verified: the gateway holds the " << kImageSize << " bytes that were sent\n";
-    return kExitOk;
+    // The same connection, so the password given for the read serves the write.
+    return WriteToGateway(env, *session, device, caller, image, true);
 }
 
 int DeviceCommands::Password(CliEnvironment& env) {

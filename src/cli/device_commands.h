@@ -5,6 +5,7 @@
 // asks for the password where the gateway wants one, runs one operation and turns its outcome into
 // a line and an exit status.
 
+#include <functional>
 #include <string>
 
 #include "cli/cli_common.h"
@@ -28,6 +29,11 @@ class DeviceCommands {
     // Reads the gateway's configuration as "read" does, for a command that compares it (diff):
     // kExitOk, or the status after the same failure line "read" writes.
     int ReadFromGateway(CliEnvironment& env, ConfigImage& image);
+    // Reads the gateway's configuration as "read" does and hands it to `change`, which may change it
+    // and set `write`; then writes it back as "write --verify" does, on the same connection, so the
+    // password is asked for once. kExitOk, or the first failing status.
+    using GatewayChange = std::function<int(ConfigImage& image, bool& write)>;
+    int UpdateGateway(CliEnvironment& env, const GatewayChange& change);
     // Whether the password comes from standard input (--password-file -).
     bool PasswordFromStandardInput() const { return passwordFile_ == "-"; }
 
