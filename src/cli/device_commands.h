@@ -11,6 +11,7 @@
 #include "cli/cli_common.h"
 #include "cli/gateway_choice.h"
 #include "model/config_image.h"
+#include "ops/firmware.h"
 
 namespace CLI {
 class App;
@@ -44,6 +45,7 @@ class DeviceCommands {
     int Version(CliEnvironment& env);
     int Diagnostics(CliEnvironment& env);
     int Firmware(CliEnvironment& env);
+    int CheckFirmware(CliEnvironment& env, const FirmwareImage& image);
     int SimCard(CliEnvironment& env);
     int Search(CliEnvironment& env);
     int Tavrel(CliEnvironment& env);
@@ -65,6 +67,7 @@ class DeviceCommands {
     std::string output_;
     std::string file_;
     bool verify_ = false;
+    bool check_ = false;  // firmware: check the file, send nothing
     bool watch_ = false;
     bool json_ = false;  // version, diagnostics: the JSON form
     int rfInput_ = 0;       // search: RF input 1..10
