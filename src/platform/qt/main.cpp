@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/hid_device.h"
+#include "link/trace_option.h"
 #include "platform/hidapi/hidraw_loader.h"
 #include "platform/qt/device_watcher.h"
 #include "platform/qt/qt_resources.h"
@@ -52,6 +53,12 @@ int main(int argc, char** argv) {
         std::cerr << "korvan: " << choice.source << ": " << simulator.error << '\n';
         return 2;
     }
+    // --trace FILE records the conversation with the gateway for a bug report, as korvan-cli's does.
+    WindowTrace trace = TakeTraceOption(arguments);
+    if (!trace.error.empty()) {
+        std::cerr << "korvan: " << trace.error << '\n';
+        return 2;
+    }
     KorvanOptions options;
     for (const std::string& argument : arguments) {
         if (options.openFile.empty() && !argument.empty() && argument[0] != '-') {
@@ -59,7 +66,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::cerr << "korvan: ignoring argument '" << argument
-                  << "' (the tool takes --simulator[=OPTIONS] and one configuration file)\n";
+                  << "' (the tool takes --simulator[=OPTIONS], --trace FILE and one configuration file)\n";
     }
 
     // The USB back end is a module loaded only here, so that a start over the simulator does not
@@ -74,6 +81,11 @@ int main(int argc, char** argv) {
             std::cerr << "korvan: " << usb.error << '\n';
         }
         enumerator = std::move(usb.enumerator);
+    }
+
+    enumerator = TraceThrough(std::move(enumerator), trace);
+    if (trace.file) {
+        std::cerr << "korvan: recording the conversation with the gateway in " << trace.path << '\n';
     }
 
     QtUiServices services(FindMenuTemplate);
