@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "cli/apply_command.h"
 #include "cli/cli_files.h"
 #include "cli/device_commands.h"
 #include "formats/image_json.h"
@@ -327,6 +328,7 @@ class CommandLine {
                        "Write the differences as one JSON document: {\"differences\": [{\"path\", \"before\", "
                        "\"after\"}, ...]}, the values as in the JSON form");
 
+        apply = std::make_unique<ApplyCommand>(app);
         device = std::make_unique<DeviceCommands>(app);
     }
 
@@ -357,6 +359,9 @@ class CommandLine {
             fa.gatewayFirst = flagAt < fileAt;
             return Diff(fa, *device, env);
         }
+        if (apply->Parsed()) {
+            return apply->Run(*device, env);
+        }
         return device->Run(env);
     }
 
@@ -374,6 +379,7 @@ class CommandLine {
     CLI::App* fresh = nullptr;
     CLI::App* diff = nullptr;
     CLI::Option* gatewaySide = nullptr;
+    std::unique_ptr<ApplyCommand> apply;
     std::unique_ptr<DeviceCommands> device;
 };
 

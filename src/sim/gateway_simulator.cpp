@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "link/discovery.h"
+#include "model/defaults.h"
 #include "link/report_link.h"
 
 namespace korvan {
@@ -343,12 +344,25 @@ class SimEnumerator final : public HidEnumerator {
     std::shared_ptr<GatewaySimulator> gateway_;
 };
 
+// What a gateway holds when nothing else was stored: the configuration File > New makes, so that a
+// read shows the pages as a new configuration shows them (named inputs and outputs, the gateway's
+// name) rather than blank rows.
+GatewayImage NewConfigurationImage() {
+    ConfigImage fresh;
+    ResetToDefaults(fresh);
+    GatewayImage image{};
+    std::copy(fresh.Data().begin(), fresh.Data().end(), image.begin());
+    return image;
+}
+
 }  // namespace
 
 GatewaySimulator::State::State(GatewaySimulatorOptions opts) : options(std::move(opts)) {
     schedule.reserve(2 * kPacketCount);
     if (options.image) {
         image = *options.image;
+    } else {
+        image = NewConfigurationImage();
     }
     password = options.password.substr(0, kPasswordMaxLength);
     plugged = options.plugged;

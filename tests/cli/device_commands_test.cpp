@@ -278,9 +278,10 @@ TEST_F(DeviceCommandsTest, WriteFailures) {
                        ": .relayOutputs[1].ringPriorities: Priority not chosen for controlling relay by ringing once\n");
     EXPECT_EQ(gateway, nullptr);  // the gateway was not even looked for
 
+    seed = AsGateway(test::ArbitraryImage(5));  // other than the file, so a write would show
     EXPECT_EQ(Run({"--simulator=password=other", "write", good, "--password-file", pw}), kExitPassword);
     EXPECT_EQ(err, "korvan-cli: Password entered incorrectly\n");
-    EXPECT_EQ(gateway->Image(), GatewayImage{});
+    EXPECT_EQ(gateway->Image(), *seed);
 
     EXPECT_EQ(Run({"--simulator=password=pw,fault=late:2:6:2s", "write", good, "--password-file", pw}), kExitDevice);
     EXPECT_EQ(err.rfind("korvan-cli: Failed to write configuration to \"Korvan\" (acknowledgement 6", 0), 0u) << err;
