@@ -28,6 +28,8 @@ class DeviceCommands {
     // Reads the gateway's configuration as "read" does, for a command that compares it (diff):
     // kExitOk, or the status after the same failure line "read" writes.
     int ReadFromGateway(CliEnvironment& env, ConfigImage& image);
+    // Once any command has ended with `status`: what --trace adds to it (GatewayChoice::FinishTrace).
+    int FinishTrace(CliEnvironment& env, int status) { return gateway_.FinishTrace(env, status); }
     // Whether the password comes from standard input (--password-file -).
     bool PasswordFromStandardInput() const { return passwordFile_ == "-"; }
 

@@ -82,6 +82,7 @@ enum TextId : std::uint16_t {
     MSG_DK5X_FOR_ARM_INDICATION = 74,
     MSG_DK5X_FOR_ALARM_OUTPUT = 75,
     MSG_HID_ACCESS_DENIED = 90,
+    MSG_GATEWAY_DISCONNECTED = 93,  // a transfer found the gateway unplugged
     MSG_PASSWORD_TOO_LONG = 94,
     MSG_FW_FILE_NO_IMAGE = 97,
     MSG_FW_FILE_TOO_LARGE = 98,

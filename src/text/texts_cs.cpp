@@ -89,6 +89,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_HID_ACCESS_DENIED,
      u"Přístup odepřen: nainstalujte pravidlo udev 70-korvan.rules do /etc/udev/rules.d a znovu připojte "
      u"\"Korvan\""},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" byl odpojen"},
     {MSG_PASSWORD_TOO_LONG, u"Heslo je příliš dlouhé: heslo má nejvýše 20 znaků"},
     {MSG_FW_FILE_NO_IMAGE, u"Soubor obsahuje jen 34bajtovou hlavičku a žádný firmware"},
     {MSG_FW_FILE_TOO_LARGE,

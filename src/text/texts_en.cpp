@@ -85,6 +85,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_HID_ACCESS_DENIED,
      u"Access denied: install the udev rule 70-korvan.rules into /etc/udev/rules.d and plug \"Korvan\" in "
      u"again"},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" was disconnected"},
     {MSG_PASSWORD_TOO_LONG, u"The password is too long: a password has at most 20 characters"},
     {MSG_FW_FILE_NO_IMAGE, u"The file holds only the 34-byte header and no firmware image"},
     {MSG_FW_FILE_TOO_LARGE,

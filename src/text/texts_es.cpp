@@ -93,6 +93,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_HID_ACCESS_DENIED,
      u"Acceso denegado: instale la regla udev 70-korvan.rules en /etc/udev/rules.d y vuelva a conectar "
      u"\"Korvan\""},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" se ha desconectado"},
     {MSG_PASSWORD_TOO_LONG, u"La contraseña es demasiado larga: una contraseña tiene como máximo 20 caracteres"},
     {MSG_FW_FILE_NO_IMAGE, u"El archivo solo contiene la cabecera de 34 bytes y ningún firmware"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -92,6 +92,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_HID_ACCESS_DENIED,
      u"Hozzáférés megtagadva: másolja a 70-korvan.rules udev-szabályt ide: /etc/udev/rules.d, majd "
      u"csatlakoztassa újra a \"Korvan\" készüléket"},
+    {MSG_GATEWAY_DISCONNECTED, u"A \"Korvan\" készüléket leválasztották"},
     {MSG_PASSWORD_TOO_LONG, u"A jelszó túl hosszú: a jelszó legfeljebb 20 karakterből áll"},
     {MSG_FW_FILE_NO_IMAGE, u"A fájl csak a 34 bájtos fejlécet tartalmazza, firmware-t nem"},
     {MSG_FW_FILE_TOO_LARGE,

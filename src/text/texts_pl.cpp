@@ -91,6 +91,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_HID_ACCESS_DENIED,
      u"Brak dostępu: zainstaluj regułę udev 70-korvan.rules w /etc/udev/rules.d i podłącz ponownie bramkę "
      u"\"Korvan\""},
+    {MSG_GATEWAY_DISCONNECTED, u"Bramka \"Korvan\" została odłączona"},
     {MSG_PASSWORD_TOO_LONG, u"Hasło jest za długie: hasło ma najwyżej 20 znaków"},
     {MSG_FW_FILE_NO_IMAGE, u"Plik zawiera tylko 34-bajtowy nagłówek i nie zawiera firmware"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -92,6 +92,7 @@ constexpr TextEntry kTexts[] = {
      u"Ca ieșire pentru semnalul de alarmă trebuie folosit un actuator RF de tip DK5x"},
     {MSG_HID_ACCESS_DENIED,
      u"Acces refuzat: instalați regula udev 70-korvan.rules în /etc/udev/rules.d și reconectați \"Korvan\""},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" a fost deconectat"},
     {MSG_PASSWORD_TOO_LONG, u"Parola este prea lungă: o parolă are cel mult 20 de caractere"},
     {MSG_FW_FILE_NO_IMAGE, u"Fișierul conține doar antetul de 34 de octeți și niciun firmware"},
     {MSG_FW_FILE_TOO_LARGE,

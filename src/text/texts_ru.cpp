@@ -94,6 +94,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_HID_ACCESS_DENIED,
      u"Доступ запрещён: установите правило udev 70-korvan.rules в /etc/udev/rules.d и заново подключите "
      u"\"Korvan\""},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" был отключён"},
     {MSG_PASSWORD_TOO_LONG, u"Пароль слишком длинный: пароль содержит не более 20 символов"},
     {MSG_FW_FILE_NO_IMAGE, u"Файл содержит только 34-байтовый заголовок и не содержит прошивки"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -90,6 +90,7 @@ constexpr TextEntry kTexts[] = {
     {MSG_HID_ACCESS_DENIED,
      u"Prístup odmietnutý: nainštalujte pravidlo udev 70-korvan.rules do /etc/udev/rules.d a znova "
      u"pripojte \"Korvan\""},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" bol odpojený"},
     {MSG_PASSWORD_TOO_LONG, u"Heslo je príliš dlhé: heslo má najviac 20 znakov"},
     {MSG_FW_FILE_NO_IMAGE, u"Súbor obsahuje iba 34-bajtovú hlavičku a žiadny firmvér"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -92,7 +92,8 @@ TEST(EnglishTexts, TextsThatMustBeExact) {
 
 TEST(EnglishTexts, TableHoldsEveryEntryOnceInAscendingOrder) {
     const auto texts = EnglishTexts();
-    EXPECT_EQ(texts.size(), 269u);  // the catalogue entries, the access-denied hint, two firmware file reasons, a too-long password
+    EXPECT_EQ(texts.size(), 270u);  // the catalogue entries, the access-denied hint, two firmware file reasons, a too-long password,
+                                    // a disconnected gateway
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_GT(texts[i].id, 0);
         EXPECT_LT(texts[i].id, kCatalogueSlots);
