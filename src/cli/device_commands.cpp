@@ -142,13 +142,17 @@ int ObtainPassword(CliEnvironment& env, const std::string& file, const std::stri
             return Fail(env, kExitPassword, TooLongPassword(file == "-" ? "standard input" : file));
         }
     } else {
-        std::optional<std::string> typed = env.askPassword ? env.askPassword(prompt) : std::nullopt;
-        if (!typed) {
+        PromptAnswer typed = env.askPassword ? env.askPassword(prompt) : PromptAnswer{};
+        out.text.assign(typed.text);
+        WipeSecret(typed.text);
+        if (typed.ending == PromptAnswer::Ending::kNoTerminal) {
             return Fail(env, kExitPassword,
                         "no terminal to ask for the password on; give it with --password-file FILE");
         }
-        out.text.assign(*typed);
-        WipeSecret(*typed);
+        if (typed.ending == PromptAnswer::Ending::kEndOfInput) {
+            // Not an empty password: the prompt was left, as Cancel leaves the window's.
+            return Fail(env, kExitPassword, "the input ended at the password prompt (Ctrl+D): no password, nothing sent");
+        }
     }
     std::u16string wide = Utf16FromUtf8(out.text);
     const bool tooLong = wide.size() > kPasswordMaxLength;
@@ -418,10 +422,11 @@ class DeviceSession {
         return kExitNotConnected;
     }
 
-    // The failure line of an operation: the link's own word when a transfer was refused.
+    // The failure line of an operation: that the gateway was disconnected when the back end saw it
+    // unplugged, the link's own word when a transfer was refused otherwise.
     int Failed(int status, TextId message, const std::string& detail) {
-        return Fail(env_, status,
-                    CatalogueLine(flag_.Failed() ? MSG_COMM_FAILED : message) + (detail.empty() ? "" : " (" + detail + ")"));
+        const TextId said = link_.DeviceGone() ? MSG_GATEWAY_DISCONNECTED : flag_.Failed() ? MSG_COMM_FAILED : message;
+        return Fail(env_, status, CatalogueLine(said) + (detail.empty() ? "" : " (" + detail + ")"));
     }
 
     ReportLink& Link() { return link_; }
@@ -825,7 +830,7 @@ int DeviceCommands::Diagnostics(CliEnvironment& env) {
             case DiagnosticsOutcome::kNoAnswer:
             case DiagnosticsOutcome::kOtherAnswer:
             case DiagnosticsOutcome::kStopped:
-                status = Fail(env, kExitDevice, CatalogueLine(MSG_COMM_FAILED));
+                status = session->Failed(kExitDevice, MSG_COMM_FAILED, {});
                 break;
         }
         // Watching goes on through a lost gateway, as the window does; a single poll reports it.

@@ -35,6 +35,8 @@ class DeviceCommands {
     // password is asked for once. kExitOk, or the first failing status.
     using GatewayChange = std::function<int(ConfigImage& image, bool& write)>;
     int UpdateGateway(CliEnvironment& env, const GatewayChange& change);
+    // Once any command has ended with `status`: what --trace adds to it (GatewayChoice::FinishTrace).
+    int FinishTrace(CliEnvironment& env, int status) { return gateway_.FinishTrace(env, status); }
     // Whether the password comes from standard input (--password-file -).
     bool PasswordFromStandardInput() const { return passwordFile_ == "-"; }
 

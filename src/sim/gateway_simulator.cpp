@@ -231,7 +231,7 @@ class SimHandle final : public HidDevice {
             return HidTransfer::kClosed;
         }
         if (s.Dead(epoch_)) {
-            return HidTransfer::kFailed;
+            return HidTransfer::kGone;
         }
         if (s.options.latency.count() > 0) {
             const auto now = Clock::now();
@@ -243,7 +243,7 @@ class SimHandle final : public HidDevice {
                 return HidTransfer::kClosed;
             }
             if (s.Dead(epoch_)) {
-                return HidTransfer::kFailed;
+                return HidTransfer::kGone;
             }
         }
         const std::uint32_t index = s.BeginRequest(report);
@@ -251,12 +251,12 @@ class SimHandle final : public HidDevice {
             switch (fault->kind) {
                 case SimFaultKind::kStallWrite:
                     s.ioChanged.wait(lock, [&] { return closed_ || s.Dead(epoch_); });
-                    return closed_ ? HidTransfer::kClosed : HidTransfer::kFailed;
+                    return closed_ ? HidTransfer::kClosed : HidTransfer::kGone;
                 case SimFaultKind::kRefuseTransfer:
                     return HidTransfer::kFailed;
                 case SimFaultKind::kUnplug:
                     s.Unplug(fault->value);
-                    return HidTransfer::kFailed;
+                    return HidTransfer::kGone;
                 default:
                     break;
             }
@@ -274,7 +274,7 @@ class SimHandle final : public HidDevice {
             return HidTransfer::kClosed;
         }
         if (s.Dead(epoch_)) {
-            return HidTransfer::kFailed;
+            return HidTransfer::kGone;
         }
         report = queue_.Front();
         queue_.PopFront();

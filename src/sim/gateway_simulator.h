@@ -110,7 +110,8 @@ class GatewaySimulator {
     // Opens a new handle to the gateway (as the system would for its path).
     HidOpenResult Open();
 
-    // Unplugging fails every transfer on the open handles and hides the gateway from enumeration.
+    // Unplugging fails every transfer on the open handles (kGone) and hides the gateway from
+    // enumeration.
     void SetPlugged(bool plugged);
     bool Plugged() const;
 

@@ -48,14 +48,14 @@ class DeviceCommandsTest : public test::CliTest {
         };
         env.usbEnumerator = usbEnumerator;  // none unless a test sets one: "not connected"
         env.simulatorVariable = simulatorVariable;
-        env.askPassword = [this](const std::string& prompt) -> std::optional<std::string> {
+        env.askPassword = [this](const std::string& prompt) {
             prompts.push_back(prompt);
             if (typed.empty()) {
-                return std::nullopt;  // no terminal
+                return PromptAnswer{};  // no terminal
             }
             std::string answer = typed.front();
             typed.pop_front();
-            return answer;
+            return PromptAnswer{PromptAnswer::Ending::kLine, answer};
         };
         env.timeouts = LinkTimeouts{std::chrono::milliseconds(250), std::chrono::milliseconds(750)};
     }
@@ -653,8 +653,9 @@ TEST_F(DeviceCommandsTest, AGatewayLostWhileWaitedForEndsTheCommand) {
         done.store(true);
         unplug.join();
         EXPECT_EQ(status, kExitDevice) << args[1] << ": " << err;
+        // The simulated back end saw it unplugged: the line says the gateway was disconnected.
         EXPECT_EQ(LastFailure(err),
-                  "korvan-cli: Communication with \"Korvan\" failed (the gateway went away while it was waited for)\n")
+                  "korvan-cli: \"Korvan\" was disconnected (the gateway went away while it was waited for)\n")
             << args[1];
     }
     EXPECT_EQ(ReadBytes(dir / "site.gsm"), original);

@@ -529,7 +529,7 @@ TEST(GatewaySimulator, UnplugFailsOpenHandlesAndHidesTheGatewayUntilPluggedIn) {
     SimClient other(*gateway);
 
     auto pendingRead = std::async(std::launch::async, [&other] { return other.Next(); });
-    EXPECT_EQ(client.Send(8, {1}, kPassword), HidTransfer::kFailed);
+    EXPECT_EQ(client.Send(8, {1}, kPassword), HidTransfer::kGone);
     EXPECT_FALSE(pendingRead.get()) << "a read pending at the unplugging fails";
     EXPECT_FALSE(gateway->Plugged());
     EXPECT_TRUE(enumerator->Enumerate()->empty());
@@ -537,7 +537,7 @@ TEST(GatewaySimulator, UnplugFailsOpenHandlesAndHidesTheGatewayUntilPluggedIn) {
 
     gateway->SetPlugged(true);
     ASSERT_EQ(enumerator->Enumerate()->size(), 1u);
-    EXPECT_EQ(client.Send(6, {}, ""), HidTransfer::kFailed) << "old handles stay dead";
+    EXPECT_EQ(client.Send(6, {}, ""), HidTransfer::kGone) << "old handles stay dead";
     HidOpenResult reopened = enumerator->Open(kSimulatorPath);
     ASSERT_TRUE(reopened.device);
     EXPECT_EQ(reopened.device->Write(Request(8, {1}, kPassword)), HidTransfer::kCompleted);
@@ -548,7 +548,7 @@ TEST(GatewaySimulator, UnplugWithAReplugTimeComesBackByItself) {
     options.faults.push_back({SimFaultKind::kUnplug, 6, 0, 20});
     GatewaySimulator gateway(options);
     SimClient client(gateway);
-    EXPECT_EQ(client.Send(6, {}, ""), HidTransfer::kFailed);
+    EXPECT_EQ(client.Send(6, {}, ""), HidTransfer::kGone);
     const auto deadline = std::chrono::steady_clock::now() + kGuard;
     while (!gateway.Plugged() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
