@@ -42,9 +42,9 @@ class ApplyToGateway : public test::CliTest {
             gateway = std::make_shared<GatewaySimulator>(o);
             return gateway;
         };
-        env.askPassword = [this](const std::string& prompt) -> std::optional<std::string> {
+        env.askPassword = [this](const std::string& prompt) {
             prompts.push_back(prompt);
-            return std::string("site-pw");
+            return PromptAnswer{PromptAnswer::Ending::kLine, "site-pw"};
         };
         env.timeouts = LinkTimeouts{std::chrono::milliseconds(250), std::chrono::milliseconds(750)};
     }
