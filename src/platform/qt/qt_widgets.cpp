@@ -101,7 +101,19 @@ void TabFrame::StepTab(bool forward) {
         return;
     }
     // As a click does: the bar tells of the new tab.
+    const bool fromPage = !bar_->hasFocus();
     bar_->setCurrentIndex((bar_->currentIndex() + (forward ? 1 : count - 1)) % count);
+    // The key came from a page, which has gone with its focus: the new page's first control takes
+    // it, as Tab from the tabs would give it.
+    if (fromPage && bar_->hasFocus()) {
+        for (QWidget* w = bar_->nextInFocusChain(); w != nullptr && w != bar_; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && !bar_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 &&
+                w->isEnabled() && w->isVisible()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 bool PageButtonKeys::eventFilter(QObject* watched, QEvent* event) {
