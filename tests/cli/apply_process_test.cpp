@@ -2,10 +2,6 @@
 // gives each site's configuration, --dry-run lists the same changes without writing, and a wrong
 // patch or a result that fails validation writes nothing and names the patch's path.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,67 +11,21 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "cli_process_support.h"
 
 namespace {
+
+using korvan::cli::test::ReadFile;
 
 namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(KORVAN_FIXTURES_DIR) / "apply";
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class ApplyProcess : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("korvan-apply-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs korvan-cli with these arguments; its standard output and error are kept in `out` and `err`.
-    int Run(const std::vector<std::string>& args) {
-        const std::string outPath = (dir_ / "stdout.txt").string();
-        const std::string errPath = (dir_ / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> all{KORVAN_CLI_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, KORVAN_CLI_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "korvan-cli did not start: " << spawned;
-            return -1;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        out = ReadFile(outPath);
-        err = ReadFile(errPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-    std::string out;
-    std::string err;
-};
+using ApplyProcess = korvan::cli::test::CliProcessTest;
 
 const char* const kSites[] = {"brno-depot", "plzen-shop", "kolin-farm"};
 
