@@ -255,7 +255,7 @@ expected=$(printf '%s\n' korvan.exe ${cli:+korvan-cli.exe} LICENSE.txt THIRD-PAR
            sed "s|^|$(basename "$portable")/|" | sort)
 [ "$(grep -v '/$' <<<"$listing")" = "$expected" ] || fail "the portable zip holds: $listing"
 unzip -p "$portable.zip" "$(basename "$portable")/THIRD-PARTY.txt" | cmp - THIRD-PARTY || fail "the zip's notices differ"
-grep -qx "InstallerSha256: ${sha^^}" "$manifest" || fail "the winget manifest's SHA-256"
+grep -qE "^ *InstallerSha256: ${sha^^}$" "$manifest" || fail "the winget manifest's SHA-256"
 grep -qx "PackageVersion: $version" "$manifest" || fail "the winget manifest's version"
 echo "stripped, zipped, manifest written"
 

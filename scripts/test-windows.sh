@@ -113,6 +113,20 @@ if [ "${1:-}" = "--on-display" ]; then
   # comes first, with no "not connected" warning before it.
   env -u KORVAN_SIMULATOR timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" --expect-title "Varnel EN" \
     --argument --simulator
+  # --trace FILE records a read from the menu as korvan-cli --trace does, the password blanked; a
+  # FILE that cannot be written is said at once and the tool stops.
+  rm -f "$smoke/window.trace"
+  env -u KORVAN_SIMULATOR timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" --expect-title "Varnel EN" \
+    --argument --simulator=password=s3cret --argument --trace --argument "$(windows_path "$smoke/window.trace")" \
+    --read-with-password s3cret
+  grep -q '^> 0000030' "$smoke/window.trace" || { echo "korvan.exe --trace recorded no read" >&2; exit 1; }
+  [ "$(grep -c '^< ' "$smoke/window.trace")" -ge 384 ] || { echo "korvan.exe --trace lost answers" >&2; exit 1; }
+  if grep -q "$(printf s3cret | od -An -tx1 | tr -d ' \n')" "$smoke/window.trace"; then
+    echo "korvan.exe --trace wrote the password" >&2; exit 1
+  fi
+  env -u KORVAN_SIMULATOR timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
+    --argument --simulator --argument --trace --argument "$(windows_path "$smoke/no-such-folder/window.trace")" \
+    --expect-message '--trace ' --expect-exit 2
   # A malformed simulator setting is reported, and the tool stops.
   KORVAN_SIMULATOR=bogus timeout 300 "$WINE" "$driver" "$exe" "$(windows_path "$smoke")" \
     --expect-message 'KORVAN_SIMULATOR: "bogus"' --expect-exit 2

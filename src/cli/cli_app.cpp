@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "cli/apply_command.h"
 #include "cli/cli_files.h"
 #include "cli/device_commands.h"
 #include "formats/image_json.h"
@@ -39,10 +40,11 @@ const char* const kFooter = R"(Exit status:
   1  validate: problems found; diff: the configurations differ; write: the image fails validation
   2  the command line is wrong (an unknown command, or an output name that says the other form)
   3  an input file cannot be read or is not a configuration (only regular files are read)
-  4  an output file cannot be written (or a binary image would go to a terminal)
+  4  an output file cannot be written (or a binary image would go to a terminal, or the --trace
+     file could not be written in full)
   5  no gateway found
-  6  the gateway refused the password, no password could be asked for, or it is longer than 20
-     characters
+  6  the gateway refused the password, no password could be asked for or none was typed (Ctrl+D),
+     or it is longer than 20 characters
   7  the conversation with the gateway failed, or was cancelled (firmware, sim, search)
   8  the gateway's firmware is not compatible with the command
   9  write --verify: the gateway holds other bytes than were sent
@@ -327,6 +329,7 @@ class CommandLine {
                        "Write the differences as one JSON document: {\"differences\": [{\"path\", \"before\", "
                        "\"after\"}, ...]}, the values as in the JSON form");
 
+        apply = std::make_unique<ApplyCommand>(app);
         device = std::make_unique<DeviceCommands>(app);
     }
 
@@ -357,6 +360,9 @@ class CommandLine {
             fa.gatewayFirst = flagAt < fileAt;
             return Diff(fa, *device, env);
         }
+        if (apply->Parsed()) {
+            return apply->Run(*device, env);
+        }
         return device->Run(env);
     }
 
@@ -374,6 +380,7 @@ class CommandLine {
     CLI::App* fresh = nullptr;
     CLI::App* diff = nullptr;
     CLI::Option* gatewaySide = nullptr;
+    std::unique_ptr<ApplyCommand> apply;
     std::unique_ptr<DeviceCommands> device;
 };
 
@@ -404,7 +411,8 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env) {
         const int code = app.exit(e, env.out, env.err);
         return code == 0 ? kExitOk : kExitUsage;
     }
-    return commandLine.Run(env);
+    const int status = commandLine.Run(env);
+    return commandLine.device->FinishTrace(env, status);
 }
 
 }  // namespace korvan::cli

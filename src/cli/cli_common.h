@@ -34,6 +34,17 @@ enum ExitStatus : int {
     kExitVerify = 9,        // write --verify: the gateway holds other bytes than were sent
 };
 
+// What the password prompt got.
+struct PromptAnswer {
+    enum class Ending {
+        kLine,        // a line ended with Enter: `text`, without its line end
+        kNoTerminal,  // there is no terminal to ask on
+        kEndOfInput,  // the input ended (Ctrl+D) before a line was ended: nothing is to be sent
+    };
+    Ending ending = Ending::kNoTerminal;
+    std::string text;
+};
+
 struct CliEnvironment {
     CliEnvironment(std::istream& input, std::ostream& output, std::ostream& error)
         : in(input), out(output), err(error) {}
@@ -48,8 +59,8 @@ struct CliEnvironment {
     // Creates the simulated gateway that --simulator and KORVAN_SIMULATOR choose; tests keep it.
     std::function<std::shared_ptr<GatewaySimulator>(const GatewaySimulatorOptions&)> makeSimulator =
         [](const GatewaySimulatorOptions& options) { return std::make_shared<GatewaySimulator>(options); };
-    // Asks for a password on the terminal without echo; nothing when there is no terminal.
-    std::function<std::optional<std::string>(const std::string& prompt)> askPassword;
+    // Asks for a password on the terminal without echo.
+    std::function<PromptAnswer(const std::string& prompt)> askPassword;
     // Whether standard error is a terminal (a progress bar instead of plain lines).
     bool errIsTerminal = false;
     // Whether standard output is a terminal (no binary image is written there).

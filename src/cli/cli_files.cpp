@@ -137,6 +137,17 @@ std::optional<FileError> LoadJsonFile(const std::string& path, std::istream& in,
     return std::nullopt;
 }
 
+std::optional<FileError> LoadPatchText(const std::string& path, std::istream& in, Json& patch) {
+    std::string text;
+    if (auto e = ReadText(path, in, text)) {
+        return e;
+    }
+    if (auto e = ParseDocument(text, patch)) {
+        return (path == "-" ? std::string("standard input") : path) + ": " + e->Text();
+    }
+    return std::nullopt;
+}
+
 std::optional<FileError> LoadImageFile(const std::string& path, std::istream& in, ConfigImage& image) {
     if (IsJsonPath(path)) {
         return LoadJsonFile(path, in, image);

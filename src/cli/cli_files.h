@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "model/config_image.h"
 
 namespace korvan::cli {
@@ -22,6 +24,10 @@ using FileError = std::string;
 std::optional<FileError> LoadImageFile(const std::string& path, std::istream& in, ConfigImage& image);
 // The same, always as the JSON form whatever the name.
 std::optional<FileError> LoadJsonFile(const std::string& path, std::istream& in, ConfigImage& image);
+
+// Reads a patch for "apply" (any name; "-" reads standard input) and parses it; the patch is
+// checked when it is applied.
+std::optional<FileError> LoadPatchText(const std::string& path, std::istream& in, nlohmann::ordered_json& patch);
 
 // Writes the image as a .gsm file, atomically (a failed write leaves any earlier file as it was).
 std::optional<FileError> SaveImageFile(const std::string& path, const ConfigImage& image);

@@ -23,6 +23,7 @@
 #include "model/fields.h"
 #include "model/read_file.h"
 #include "model/records.h"
+#include "model/sha256.h"
 #include "model/validation.h"
 #include "ops/configuration_transfer.h"
 #include "ops/diagnostics.h"
@@ -141,13 +142,17 @@ int ObtainPassword(CliEnvironment& env, const std::string& file, const std::stri
             return Fail(env, kExitPassword, TooLongPassword(file == "-" ? "standard input" : file));
         }
     } else {
-        std::optional<std::string> typed = env.askPassword ? env.askPassword(prompt) : std::nullopt;
-        if (!typed) {
+        PromptAnswer typed = env.askPassword ? env.askPassword(prompt) : PromptAnswer{};
+        out.text.assign(typed.text);
+        WipeSecret(typed.text);
+        if (typed.ending == PromptAnswer::Ending::kNoTerminal) {
             return Fail(env, kExitPassword,
                         "no terminal to ask for the password on; give it with --password-file FILE");
         }
-        out.text.assign(*typed);
-        WipeSecret(*typed);
+        if (typed.ending == PromptAnswer::Ending::kEndOfInput) {
+            // Not an empty password: the prompt was left, as Cancel leaves the window's.
+            return Fail(env, kExitPassword, "the input ended at the password prompt (Ctrl+D): no password, nothing sent");
+        }
     }
     std::u16string wide = Utf16FromUtf8(out.text);
     const bool tooLong = wide.size() > kPasswordMaxLength;
@@ -417,10 +422,11 @@ class DeviceSession {
         return kExitNotConnected;
     }
 
-    // The failure line of an operation: the link's own word when a transfer was refused.
+    // The failure line of an operation: that the gateway was disconnected when the back end saw it
+    // unplugged, the link's own word when a transfer was refused otherwise.
     int Failed(int status, TextId message, const std::string& detail) {
-        return Fail(env_, status,
-                    CatalogueLine(flag_.Failed() ? MSG_COMM_FAILED : message) + (detail.empty() ? "" : " (" + detail + ")"));
+        const TextId said = link_.DeviceGone() ? MSG_GATEWAY_DISCONNECTED : flag_.Failed() ? MSG_COMM_FAILED : message;
+        return Fail(env_, status, CatalogueLine(said) + (detail.empty() ? "" : " (" + detail + ")"));
     }
 
     ReportLink& Link() { return link_; }
@@ -454,6 +460,44 @@ int ReadStatus(DeviceSession& session, const ReadResult& r) {
         return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
     }
     return session.Failed(kExitDevice, MSG_DEVICE_READ_FAILED, ReadDetail(r));
+}
+
+// Writes the image to the open gateway, with a read-back compared with it when `verify`: kExitOk,
+// or the status after the failure line.
+int WriteToGateway(CliEnvironment& env, DeviceSession& session, CommandDevice& device, TerminalCaller& caller,
+                   const ConfigImage& image, bool verify) {
+    ConfigImage back;
+    const WriteCommandResult r = RunConfigurationWrite(device, caller, image, verify ? &back : nullptr);
+    if (r.start != CommandStart::kReady) {
+        return session.NotStarted(r.start, caller);
+    }
+    if (r.write.outcome == WriteOutcome::kWrongPassword) {
+        return session.Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
+    }
+    if (r.write.outcome != WriteOutcome::kWritten) {
+        return session.Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(r.write));
+    }
+    env.out << CatalogueLine(MSG_DEVICE_WRITE_DONE) << '\n';
+    if (!verify) {
+        return kExitOk;
+    }
+    if (int s = ReadStatus(session, r.verify); s != kExitOk) {
+        return s;
+    }
+    if (back != image) {
+        // Every byte counts here, those no field shows included (text after its terminator, the
+        // reserved tail); should none of the listed differences explain it, the first byte does.
+        auto differences = DiffImages(image, back, true);
+        if (differences.empty()) {
+            const auto [sent, held] = std::ranges::mismatch(image.Data(), back.Data());
+            differences.push_back("byte " + std::to_string(sent - image.Data().begin()));
+        }
+        return Fail(env, kExitVerify,
+                    "verify: the gateway holds other values than were sent (" + std::to_string(differences.size()) +
+                        " differences; first: " + differences.front() + ")");
+    }
+    env.out << "Verified: the gateway holds the " << kImageSize << " bytes that were sent\n";
+    return kExitOk;
 }
 
 }  // namespace
@@ -505,6 +549,14 @@ DeviceCommands::DeviceCommands(CLI::App& app) : gateway_(app) {
         "firmware", "Upgrade the gateway's firmware from a .bin file, with a progress bar on a terminal (plain "
                     "lines otherwise). Ctrl+C cancels the upload (status 7).");
     firmware_->add_option("file", file_, "Firmware file (.bin)")->required();
+    firmware_->add_flag("--check", check_,
+                        "Send nothing: read and check the file in full as the upgrade does, and show its size, "
+                        "block count, the checksums the upload would send and its SHA-256, and the attached "
+                        "gateway's current firmware version (asked for by the version query alone)");
+    firmware_->footer(
+        "If an upload fails or is cancelled, the upload simply stops: the gateway is not told, nothing is retried, "
+        "and the gateway has not taken the new firmware, which it accepts only in answer to the checksum of the "
+        "whole image sent at the very end. Run the command again to send the whole image from the start.");
 
     sim_ = app.add_subcommand(
         "sim", "Replace the gateway's SIM card: the gateway signs off the GSM network, you change the card and "
@@ -613,38 +665,30 @@ int DeviceCommands::Write(CliEnvironment& env) {
     }
     CommandDevice device = session->Device();
     TerminalCaller caller(env, passwordFile_);
-    ConfigImage back;
-    const WriteCommandResult r = RunConfigurationWrite(device, caller, image, verify_ ? &back : nullptr);
+    return WriteToGateway(env, *session, device, caller, image, verify_);
+}
+
+int DeviceCommands::UpdateGateway(CliEnvironment& env, const GatewayChange& change) {
+    std::optional<DeviceSession> session;
+    if (int s = StartSession(env, simulator_, session); s != kExitOk) {
+        return s;
+    }
+    CommandDevice device = session->Device();
+    TerminalCaller caller(env, passwordFile_);
+    ConfigImage image;
+    const ReadCommandResult r = RunConfigurationRead(device, caller, image);
     if (r.start != CommandStart::kReady) {
         return session->NotStarted(r.start, caller);
     }
-    if (r.write.outcome == WriteOutcome::kWrongPassword) {
-        return session->Failed(kExitPassword, MSG_WRONG_PASSWORD, {});
-    }
-    if (r.write.outcome != WriteOutcome::kWritten) {
-        return session->Failed(kExitDevice, MSG_DEVICE_WRITE_FAILED, WriteDetail(r.write));
-    }
-    env.out << CatalogueLine(MSG_DEVICE_WRITE_DONE) << '\n';
-    if (!verify_) {
-        return kExitOk;
-    }
-    if (int s = ReadStatus(*session, r.verify); s != kExitOk) {
+    if (int s = ReadStatus(*session, r.read); s != kExitOk) {
         return s;
     }
-    if (back != image) {
-        // Every byte counts here, those no field shows included (text after its terminator, the
-        // reserved tail); should none of the listed differences explain it, the first byte does.
-        auto differences = DiffImages(image, back, true);
-        if (differences.empty()) {
-            const auto [sent, held] = std::ranges::mismatch(image.Data(), back.Data());
-            differences.push_back("byte " + std::to_string(sent - image.Data().begin()));
-        }
-        return Fail(env, kExitVerify,
-                    "verify: the gateway holds other values than were sent (" + std::to_string(differences.size()) +
-                        " differences; first: " + differences.front() + ")");
+    bool write = false;
+    if (int s = change(image, write); s != kExitOk || !write) {
+        return s;
     }
-    env.out << "Verified: the gateway holds the " << kImageSize << " bytes that were sent\n";
-    return kExitOk;
+    // The same connection, so the password given for the read serves the write.
+    return WriteToGateway(env, *session, device, caller, image, true);
 }
 
 int DeviceCommands::Password(CliEnvironment& env) {
@@ -786,7 +830,7 @@ int DeviceCommands::Diagnostics(CliEnvironment& env) {
             case DiagnosticsOutcome::kNoAnswer:
             case DiagnosticsOutcome::kOtherAnswer:
             case DiagnosticsOutcome::kStopped:
-                status = Fail(env, kExitDevice, CatalogueLine(MSG_COMM_FAILED));
+                status = session->Failed(kExitDevice, MSG_COMM_FAILED, {});
                 break;
         }
         // Watching goes on through a lost gateway, as the window does; a single poll reports it.
@@ -809,6 +853,9 @@ int DeviceCommands::Firmware(CliEnvironment& env) {
                                    : f == FirmwareFileOutcome::kTooLarge ? CatalogueLine(MSG_FW_FILE_TOO_LARGE)
                                                                          : FirmwareFileProblem(f);
         return Fail(env, kExitInput, CatalogueLine(MSG_FW_FILE_READ_FAILED) + " (" + file_ + ": " + reason + ")");
+    }
+    if (check_) {
+        return CheckFirmware(env, image);
     }
     std::optional<DeviceSession> session;
     if (int s = StartSession(env, simulator_, session); s != kExitOk) {
@@ -860,6 +907,72 @@ namespace korvan::cli {
 namespace {
 
 }  // namespace
+
+namespace {
+
+std::string Hex16(std::uint16_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kDigits[(value >> shift) & 15];
+    }
+    return out;
+}
+
+// What the upload of `image` would send and what identifies the file, on `out`.
+void PrintFirmwareFile(std::ostream& out, const std::string& name, const FirmwareImage& image) {
+    const std::size_t blocks = image.Blocks();
+    out << "Firmware file: " << name << '\n'
+        << "Size: " << kFirmwareFileHeaderSize + image.imageSize << " bytes (a " << kFirmwareFileHeaderSize
+        << "-byte header and an image of " << image.imageSize << " bytes)\n"
+        << "Blocks: " << blocks << " of " << kFirmwareBlockSize << " bytes";
+    if (const std::size_t padding = image.buffer.size() - image.imageSize; padding > 0) {
+        out << " (the last padded with " << padding << " bytes of 0xFF)";
+    }
+    out << "\nBlock checksums, sent with each block:";
+    constexpr std::size_t kPerLine = 8;
+    for (std::size_t block = 0; block < blocks; ++block) {
+        if (block % kPerLine == 0) {
+            const std::size_t last = std::min(block + kPerLine, blocks) - 1;
+            out << "\n  block " << block << (last > block ? "-" + std::to_string(last) : std::string()) << ":";
+        }
+        out << ' ' << Hex16(FirmwareChecksum(image.Block(block)));
+    }
+    out << "\nImage checksum, sent at the end: " << Hex16(FirmwareChecksum(image.buffer)) << '\n';
+    Sha256 hash;
+    hash.Update(image.header);
+    hash.Update(std::span<const std::uint8_t>(image.buffer).first(image.imageSize));
+    out << "SHA-256: " << HexDigest(hash.Finish()) << '\n';
+}
+
+}  // namespace
+
+int DeviceCommands::CheckFirmware(CliEnvironment& env, const FirmwareImage& image) {
+    PrintFirmwareFile(env.out, file_, image);
+    std::unique_ptr<HidEnumerator> enumerator;
+    if (int s = ChooseGateway(env, simulator_, enumerator); s != kExitOk) {
+        return s;
+    }
+    DeviceSession session(env, std::move(enumerator));
+    CommandDevice device = session.Device();
+    TerminalCaller caller(env, passwordFile_);
+    const VersionCommandResult command = RunVersionQuery(device, caller);
+    if (command.start == CommandStart::kNotConnected) {
+        env.out << "Gateway: none attached\n";
+        return kExitOk;
+    }
+    if (command.start != CommandStart::kReady) {
+        return session.NotStarted(command.start, caller);
+    }
+    const VersionResult& r = command.version;
+    if (r.outcome != VersionOutcome::kAnswered) {
+        return session.Failed(kExitDevice, MSG_COMM_FAILED,
+                              r.outcome == VersionOutcome::kOtherAnswer ? "unexpected answer" : "no answer");
+    }
+    env.out << Labelled(LBL_GATEWAY_NAME, Utf8FromLatin1(r.version.name)) << '\n'
+            << Labelled(LBL_FIRMWARE_VERSION, Utf8FromLatin1(r.version.firmwareVersion)) << '\n';
+    return kExitOk;
+}
 
 int DeviceCommands::SimCard(CliEnvironment& env) {
     std::unique_ptr<HidEnumerator> enumerator;

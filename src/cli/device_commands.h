@@ -5,11 +5,13 @@
 // asks for the password where the gateway wants one, runs one operation and turns its outcome into
 // a line and an exit status.
 
+#include <functional>
 #include <string>
 
 #include "cli/cli_common.h"
 #include "cli/gateway_choice.h"
 #include "model/config_image.h"
+#include "ops/firmware.h"
 
 namespace CLI {
 class App;
@@ -28,6 +30,13 @@ class DeviceCommands {
     // Reads the gateway's configuration as "read" does, for a command that compares it (diff):
     // kExitOk, or the status after the same failure line "read" writes.
     int ReadFromGateway(CliEnvironment& env, ConfigImage& image);
+    // Reads the gateway's configuration as "read" does and hands it to `change`, which may change it
+    // and set `write`; then writes it back as "write --verify" does, on the same connection, so the
+    // password is asked for once. kExitOk, or the first failing status.
+    using GatewayChange = std::function<int(ConfigImage& image, bool& write)>;
+    int UpdateGateway(CliEnvironment& env, const GatewayChange& change);
+    // Once any command has ended with `status`: what --trace adds to it (GatewayChoice::FinishTrace).
+    int FinishTrace(CliEnvironment& env, int status) { return gateway_.FinishTrace(env, status); }
     // Whether the password comes from standard input (--password-file -).
     bool PasswordFromStandardInput() const { return passwordFile_ == "-"; }
 
@@ -38,6 +47,7 @@ class DeviceCommands {
     int Version(CliEnvironment& env);
     int Diagnostics(CliEnvironment& env);
     int Firmware(CliEnvironment& env);
+    int CheckFirmware(CliEnvironment& env, const FirmwareImage& image);
     int SimCard(CliEnvironment& env);
     int Search(CliEnvironment& env);
     int Tavrel(CliEnvironment& env);
@@ -59,6 +69,7 @@ class DeviceCommands {
     std::string output_;
     std::string file_;
     bool verify_ = false;
+    bool check_ = false;  // firmware: check the file, send nothing
     bool watch_ = false;
     bool json_ = false;  // version, diagnostics: the JSON form
     int rfInput_ = 0;       // search: RF input 1..10

@@ -1,11 +1,14 @@
 #include "cli/gateway_choice.h"
 
+#include <filesystem>
 #include <ostream>
 #include <sstream>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "cli/cli_files.h"
 #include "cli/json_output.h"
 #include "formats/image_json.h"
 #include "link/discovery.h"
@@ -65,12 +68,23 @@ class OnePathEnumerator final : public HidEnumerator {
 }  // namespace
 
 GatewayChoice::GatewayChoice(CLI::App& app) {
+    // An empty value (a script's unset variable) would otherwise mean "none given": the first
+    // gateway, or no trace.
+    const auto named = [](const char* what) {
+        return CLI::Validator(
+            [what](std::string& value) {
+                return value.empty() ? std::string("an empty value names no ") + what : std::string();
+            },
+            "", "");
+    };
     app.add_option("--device", device_,
                    "The gateway to talk to when several are attached: its path as \"korvan-cli list\" shows it "
-                   "(/dev/hidraw1)");
+                   "(/dev/hidraw1)")
+        ->check(named("gateway"));
     app.add_option("--trace", trace_,
-                   "Log every report exchanged with the gateway to this file, one line each, with the password "
-                   "blanked (for a bug report)");
+                   "Log every report exchanged with the gateway to this file (- for standard error), one line "
+                   "each, with the passwords blanked (for a bug report)")
+        ->check(named("file"));
     list_ = app.add_subcommand("list", "Show every attached gateway: its path (for --device), name, firmware "
                                        "version and USB version number.");
     list_->add_flag("--json", json_,
@@ -169,14 +183,46 @@ int GatewayChoice::Apply(CliEnvironment& env, std::unique_ptr<HidEnumerator>& en
         }
     }
     if (!trace_.empty()) {
-        traceFile_ = std::make_unique<std::ofstream>(trace_, std::ios::trunc);
-        if (!*traceFile_) {
-            return Fail(env, kExitOutput, "--trace " + trace_ + ": the file cannot be written");
+        if (!traceSink_) {
+            std::ostream* out = &env.err;
+            if (trace_ != "-") {
+                // Opening a named pipe would wait for a reader, and a device is no file to attach.
+                std::error_code error;
+                const std::filesystem::file_status status = std::filesystem::status(FilePath(trace_), error);
+                if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+                    return Fail(env, kExitOutput,
+                                "--trace " + trace_ +
+                                    ": not a regular file (a folder, a named pipe or a device); give a file name, "
+                                    "or - for standard error");
+                }
+                traceFile_ = std::make_unique<std::ofstream>(FilePath(trace_), std::ios::trunc);
+                if (!*traceFile_) {
+                    return Fail(env, kExitOutput, "--trace " + trace_ + ": the file cannot be written");
+                }
+                out = traceFile_.get();
+            }
+            traceSink_ = std::make_shared<ReportTraceSink>(*out);
         }
-        enumerator = std::make_unique<TracingEnumerator>(std::move(enumerator),
-                                                         std::make_shared<ReportTraceSink>(*traceFile_));
+        enumerator = std::make_unique<TracingEnumerator>(std::move(enumerator), traceSink_);
     }
     return kExitOk;
+}
+
+int GatewayChoice::FinishTrace(CliEnvironment& env, int status) {
+    if (!traceSink_) {
+        return status;
+    }
+    bool complete = traceSink_->Complete();
+    if (traceFile_) {
+        traceFile_->close();
+        complete = complete && !traceFile_->fail();
+    }
+    if (complete) {
+        return status;
+    }
+    Fail(env, kExitOutput,
+         "--trace " + trace_ + ": the trace could not be written in full (is the disk full?); it is incomplete");
+    return status == kExitOk ? kExitOutput : status;
 }
 
 int ApplyGatewayChoice(CliEnvironment& env, std::unique_ptr<HidEnumerator>& enumerator) {

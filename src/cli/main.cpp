@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "cli/cli_common.h"
 #include "sim/simulator_environment.h"
 
 #ifdef _WIN32
@@ -50,16 +50,17 @@ BOOL WINAPI RestoreEchoOnExit(DWORD /*event*/) {
 // A typed line is kept no longer than this (the command refuses more than 20 characters anyway).
 constexpr std::size_t kTypedLimit = 256;
 
-std::optional<std::string> AskPassword(const std::string& prompt) {
+korvan::cli::PromptAnswer AskPassword(const std::string& prompt) {
+    using korvan::cli::PromptAnswer;
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
     if (in == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
+        return {};
     }
     DWORD mode = 0;
     if (!GetConsoleMode(in, &mode)) {
         CloseHandle(in);
-        return std::nullopt;
+        return {};
     }
     std::cerr << prompt << std::flush;
     echoMode = mode;
@@ -70,10 +71,19 @@ std::optional<std::string> AskPassword(const std::string& prompt) {
     typed.reserve(kTypedLimit + 1);
     wchar_t c = 0;
     DWORD got = 0;
-    while (ReadConsoleW(in, &c, 1, &got, nullptr) && got == 1 && c != L'\n') {
+    bool lineEnded = false;
+    while (ReadConsoleW(in, &c, 1, &got, nullptr) && got == 1) {
+        if (c == L'\n') {
+            lineEnded = true;
+            break;
+        }
         if (c != L'\r' && typed.size() <= kTypedLimit) {
             typed.push_back(c);
         }
+    }
+    // Ctrl+Z and Enter is the console's end of input, as Ctrl+D is a terminal's.
+    if (typed == L"\x1A") {
+        lineEnded = false;
     }
     SetConsoleMode(in, mode);
     SetConsoleCtrlHandler(RestoreEchoOnExit, FALSE);
@@ -87,7 +97,7 @@ std::optional<std::string> AskPassword(const std::string& prompt) {
     utf8.resize(static_cast<std::size_t>(n));
     WideCharToMultiByte(CP_UTF8, 0, typed.data(), static_cast<int>(typed.size()), utf8.data(), n, nullptr, nullptr);
     SecureZeroMemory(typed.data(), typed.size() * sizeof(wchar_t));
-    return utf8;
+    return PromptAnswer{lineEnded ? PromptAnswer::Ending::kLine : PromptAnswer::Ending::kEndOfInput, std::move(utf8)};
 }
 
 bool ErrIsTerminal() {
@@ -186,32 +196,41 @@ class EchoOff {
 // characters anyway, and holding all of an endless line would only grow the memory.
 constexpr std::size_t kTypedLimit = 256;
 
-// Reads one line from the controlling terminal with echo switched off.
-std::optional<std::string> AskPassword(const std::string& prompt) {
+// Reads one line from the controlling terminal with echo switched off. Ctrl+D (the end of input)
+// before Enter gives no password, and the prompt's line is ended all the same.
+korvan::cli::PromptAnswer AskPassword(const std::string& prompt) {
+    using korvan::cli::PromptAnswer;
     std::FILE* tty = std::fopen("/dev/tty", "r+");
     if (tty == nullptr) {
-        return std::nullopt;
+        return {};
     }
     const int fd = fileno(tty);
     termios saved{};
     if (tcgetattr(fd, &saved) != 0) {
         std::fclose(tty);
-        return std::nullopt;
+        return {};
     }
     std::fputs(prompt.c_str(), tty);
     std::fflush(tty);
-    std::string typed;
-    typed.reserve(kTypedLimit + 1);
+    PromptAnswer answer{PromptAnswer::Ending::kEndOfInput, {}};
+    answer.text.reserve(kTypedLimit + 1);
     {
         const EchoOff quiet(fd, saved);
-        for (int c; (c = std::fgetc(tty)) != EOF && c != '\n';) {
-            if (typed.size() <= kTypedLimit) {
-                typed.push_back(static_cast<char>(c));
+        for (int c; (c = std::fgetc(tty)) != EOF;) {
+            if (c == '\n') {
+                answer.ending = PromptAnswer::Ending::kLine;  // echoed by the terminal (ECHONL)
+                break;
+            }
+            if (answer.text.size() <= kTypedLimit) {
+                answer.text.push_back(static_cast<char>(c));
             }
         }
     }
+    if (answer.ending != PromptAnswer::Ending::kLine) {
+        std::fputc('\n', tty);
+    }
     std::fclose(tty);
-    return typed;
+    return answer;
 }
 
 bool ErrIsTerminal() {

@@ -441,7 +441,9 @@ void WriteIndented(const Json& v, std::size_t indent, std::string& out) {
 
 class Importer {
   public:
-    explicit Importer(ConfigImage& staging) : image_(staging) {}
+    // A patch (kJsonPatchFormatName) is read over the image's own values: any subset of sections,
+    // records and fields, each record addressed by its index.
+    Importer(ConfigImage& staging, bool patch) : image_(staging), patch_(patch) {}
 
     std::optional<JsonError> Run(const Json& doc) {
         if (!doc.is_object()) {
@@ -462,7 +464,7 @@ class Importer {
             if (auto e = ReadUnmapped(*it)) {
                 return e;
             }
-        } else {
+        } else if (!patch_) {
             return JsonError{Member(kUnmappedKey), "missing field"};
         }
         for (const RecordInfo& record : FieldTable()) {
@@ -484,18 +486,29 @@ class Importer {
         if (auto why = ReadUnsigned(*version, UINT32_MAX, v)) {
             return JsonError{Member(kVersionKey), *why};
         }
+        if (patch_ && v != kJsonFormatVersion) {
+            return JsonError{Member(kVersionKey), "format version " + std::to_string(v) +
+                                                      " is not supported for a patch (its values are those of "
+                                                      "version " + std::to_string(kJsonFormatVersion) + ")"};
+        }
         if (v != 1 && v != 2) {
             return JsonError{Member(kVersionKey), "format version " + std::to_string(v) +
                                                       " is not supported (this tool reads versions 1 and 2)"};
         }
         version_ = static_cast<int>(v);
+        const std::string_view name = patch_ ? kJsonPatchFormatName : kJsonFormatName;
         const auto format = doc.find(kFormatKey);
         if (format == doc.end()) {
-            return JsonError{Member(kFormatKey), "missing field (\"" + std::string(kJsonFormatName) + "\")"};
+            return JsonError{Member(kFormatKey), "missing field (\"" + std::string(name) + "\")"};
         }
-        if (!format->is_string() || format->get<std::string>() != kJsonFormatName) {
-            return JsonError{Member(kFormatKey), "expected \"" + std::string(kJsonFormatName) + "\", found " +
-                                                     format->dump()};
+        if (!format->is_string() || format->get<std::string>() != name) {
+            const bool other = format->is_string() && format->get<std::string>() == (patch_ ? kJsonFormatName
+                                                                                            : kJsonPatchFormatName);
+            return JsonError{Member(kFormatKey),
+                             "expected \"" + std::string(name) + "\", found " + format->dump() +
+                                 (other ? (patch_ ? "; a whole configuration is imported, not applied"
+                                                  : "; a patch is applied to a configuration (korvan-cli apply)")
+                                        : "")};
         }
         return std::nullopt;
     }
@@ -572,11 +585,14 @@ class Importer {
         const std::string path = Member(record.key);
         const auto it = doc.find(record.key);
         if (it == doc.end()) {
-            return JsonError{path, "missing field"};
+            return patch_ ? std::nullopt : std::optional(JsonError{path, "missing field"});
         }
         const SectionInfo& info = SectionOf(record.section);
         if (record.single) {
             return ReadRecord(*it, record, 0, path);
+        }
+        if (patch_) {
+            return ReadPatchedRecords(*it, record, info.records, path);
         }
         if (!it->is_array()) {
             return JsonError{path, "expected a list of " + std::to_string(info.records) + " records, found " +
@@ -594,6 +610,29 @@ class Importer {
         return std::nullopt;
     }
 
+    // A patch's records of a section: an object whose members are record indices ("0", "3"), so
+    // that one record changes without the others being repeated.
+    std::optional<JsonError> ReadPatchedRecords(const Json& json, const RecordInfo& record, std::size_t records,
+                                                const std::string& path) {
+        const std::string expected = "expected an object of records by index, from \"0\" to \"" +
+                                     std::to_string(records - 1) + "\"";
+        if (!json.is_object()) {
+            return JsonError{path, expected + " ({\"3\": {...}}), found " + KindOf(json)};
+        }
+        for (const auto& [key, value] : json.items()) {
+            const std::string at = path + "[\"" + key + "\"]";
+            const bool digits = !key.empty() && key.size() <= 3 && (key == "0" || key[0] != '0') &&
+                                std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits || std::stoul(key) >= records) {
+                return JsonError{at, expected + " (" + std::to_string(records) + " records)"};
+            }
+            if (auto e = ReadRecord(value, record, std::stoul(key), at)) {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+
     std::optional<JsonError> ReadRecord(const Json& json, const RecordInfo& record, std::size_t index,
                                         const std::string& path) {
         if (!json.is_object()) {
@@ -604,6 +643,9 @@ class Importer {
             const std::string fieldPath = path + Member(f.key);
             const auto it = json.find(f.key);
             if (it == json.end()) {
+                if (patch_) {
+                    continue;  // the image's own value stays
+                }
                 return JsonError{fieldPath, "missing field"};
             }
             if (f.count == 1) {
@@ -836,6 +878,7 @@ class Importer {
     }
 
     ConfigImage& image_;
+    const bool patch_;
     int version_ = kJsonFormatVersion;
 };
 
@@ -935,6 +978,12 @@ class JsonReader {
 };
 
 }  // namespace
+
+std::optional<JsonError> ParseDocument(std::string_view text, Json& document) {
+    JsonReader reader(document);
+    Json::sax_parse(text.begin(), text.end(), &reader);
+    return reader.Error();
+}
 
 std::string Utf8FromLatin1(std::string_view bytes) {
     std::string out;
@@ -1044,7 +1093,7 @@ std::string ExportImageText(const ConfigImage& image) {
 
 std::optional<JsonError> ImportImage(const Json& document, ConfigImage& image) {
     ConfigImage staging;
-    if (auto e = Importer(staging).Run(document)) {
+    if (auto e = Importer(staging, false).Run(document)) {
         return e;
     }
     image = staging;
@@ -1053,12 +1102,27 @@ std::optional<JsonError> ImportImage(const Json& document, ConfigImage& image) {
 
 std::optional<JsonError> ImportImageText(std::string_view text, ConfigImage& image) {
     Json document;
-    JsonReader reader(document);
-    Json::sax_parse(text.begin(), text.end(), &reader);
-    if (reader.Error()) {
-        return reader.Error();
+    if (auto e = ParseDocument(text, document)) {
+        return e;
     }
     return ImportImage(document, image);
+}
+
+std::optional<JsonError> ApplyPatch(const Json& patch, ConfigImage& image) {
+    ConfigImage staging = image;
+    if (auto e = Importer(staging, true).Run(patch)) {
+        return e;
+    }
+    image = staging;
+    return std::nullopt;
+}
+
+std::optional<JsonError> ApplyPatchText(std::string_view text, ConfigImage& image) {
+    Json patch;
+    if (auto e = ParseDocument(text, patch)) {
+        return e;
+    }
+    return ApplyPatch(patch, image);
 }
 
 }  // namespace korvan

@@ -27,6 +27,8 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr std::string_view kJsonFormatName = "korvan-configuration";
 inline constexpr int kJsonFormatVersion = 2;
+// A patch: part of a configuration in the values of version 2, applied over another.
+inline constexpr std::string_view kJsonPatchFormatName = "korvan-configuration-patch";
 
 // What is wrong with a JSON document, and where: `path` names the member as jq would
 // (".rfInputs[3].rfAddress"), empty for the document as a whole.
@@ -46,6 +48,15 @@ std::optional<JsonError> ImportImage(const Json& document, ConfigImage& image);
 // Parses the text first; a syntax error, a duplicate member or a document that is not UTF-8 is
 // reported like any other error.
 std::optional<JsonError> ImportImageText(std::string_view text, ConfigImage& image);
+
+// Parses a JSON text with the import's checks (syntax, duplicate members, depth, UTF-8).
+std::optional<JsonError> ParseDocument(std::string_view text, Json& document);
+
+// Writes a patch over `image`: any subset of its sections, records (an object by index, {"3": ...})
+// and fields, each value read and checked as the import reads it; what the patch leaves out keeps
+// the image's value. On an error, named by its path in the patch, the image is left as it was.
+std::optional<JsonError> ApplyPatch(const Json& patch, ConfigImage& image);
+std::optional<JsonError> ApplyPatchText(std::string_view text, ConfigImage& image);
 
 // Value n of a field of record `index`, as the JSON form writes it.
 Json FieldValue(const ConfigImage& image, const RecordInfo& record, std::size_t index, const FieldInfo& field,

@@ -184,6 +184,37 @@ std::string OffsetPattern() {
     return "(0?[0-9]{1,4}|1[01][0-9]{3}|12[01][0-9]{2}|122[0-7][0-9]|1228[0-7])";
 }
 
+// A record of a patch: the record's fields, none of them required. Where a mask's form depends on a
+// selector the patch leaves out, the image's selector decides, so only a selector in the patch
+// narrows the form.
+Json PatchRecordSchema(Json record) {
+    record.erase("required");
+    if (const auto forms = record.find("allOf"); forms != record.end()) {
+        for (Json& form : *forms) {
+            form["else"] = Json{{"if", {{"required", form["if"]["required"]}}}, {"then", form["else"]}};
+        }
+    }
+    return record;
+}
+
+// The patch's form of a section: its one record, or an object of records by index ("0" to "N-1").
+Json PatchSectionSchema(const RecordInfo& record) {
+    const Json ref = Ref(std::string(record.key) + "Patch");
+    if (record.single) {
+        return ref;
+    }
+    const std::size_t last = SectionOf(record.section).records - 1;
+    std::string indices;  // "0|1|...|9": exactly the indices, as the import takes them
+    for (std::size_t i = 0; i <= last; ++i) {
+        indices += (i == 0 ? "" : "|") + std::to_string(i);
+    }
+    const std::string index = "(" + indices + ")";
+    return Json{{"type", "object"},
+                {"description", "records by index, from \"0\" to \"" + std::to_string(last) + "\""},
+                {"propertyNames", {{"pattern", "^" + index + "$"}}},
+                {"additionalProperties", ref}};
+}
+
 }  // namespace
 
 Json JsonSchema() {
@@ -255,13 +286,30 @@ Json JsonSchema() {
         {"additionalProperties", {{"type", "string"}, {"pattern", "^([0-9A-Fa-f]{2})+$"}}}};
     top.push_back("unmappedBytes");
 
+    // A patch (korvan-cli apply): the same sections and values, each part optional.
+    Json patchProperties = Json::object();
+    patchProperties["format"] = {{"const", kJsonPatchFormatName}};
+    patchProperties["formatVersion"] = {{"const", kJsonFormatVersion}};
+    for (const RecordInfo& record : FieldTable()) {
+        defs[std::string(record.key) + "Patch"] = PatchRecordSchema(defs[record.key]);
+        patchProperties[record.key] = PatchSectionSchema(record);
+    }
+    patchProperties["unmappedBytes"] = properties["unmappedBytes"];
+    defs["patch"] = {{"type", "object"},
+                     {"description", "part of a configuration, applied over another by korvan-cli apply"},
+                     {"required", Json::array({"format", "formatVersion"})},
+                     {"additionalProperties", false},
+                     {"properties", patchProperties}};
+
     Json schema = Json::object();
     schema["$schema"] = "https://json-schema.org/draft/2020-12/schema";
     schema["title"] = "Gateway configuration, JSON form version " + std::to_string(kJsonFormatVersion);
     schema["type"] = "object";
-    schema["required"] = top;
-    schema["additionalProperties"] = false;
-    schema["properties"] = properties;
+    // A document that says it is a patch is checked as one; every other as a whole configuration.
+    schema["if"] = {{"required", Json::array({"format"})},
+                    {"properties", {{"format", {{"const", kJsonPatchFormatName}}}}}};
+    schema["then"] = Ref("patch");
+    schema["else"] = {{"required", top}, {"additionalProperties", false}, {"properties", properties}};
     schema["$defs"] = defs;
     return schema;
 }

@@ -22,8 +22,10 @@ using Report = std::array<std::uint8_t, kReportSize>;
 // How one transfer ended.
 enum class HidTransfer {
     kCompleted,  // the report was written or a report was read
-    kClosed,     // Close() ended the transfer (or the device was already closed); nothing moved
-    kFailed,     // the system refused the transfer or it failed (device gone, I/O error)
+    kClosed,     // Close() ended the transfer (or the device was already closed); nothing was read, and
+                 // a write may or may not reach the device
+    kFailed,     // the system refused the transfer or it failed (an I/O error)
+    kGone,       // the device is gone (unplugged); nothing moved, and no later transfer completes
 };
 
 // One open HID interface of the gateway.
@@ -36,7 +38,9 @@ class HidDevice {
     virtual ~HidDevice() = default;
 
     // Writes one report (byte 0 is the report id 0). Blocks until the device has taken it, until
-    // the transfer fails, or until Close().
+    // the transfer fails, or until Close(). A write that Close() ends returns kClosed at once, even
+    // where the system cannot take back a report it is still handing to the device (then the
+    // report may yet reach it).
     virtual HidTransfer Write(const Report& report) = 0;
 
     // Reads the next input report into `report` (byte 0 set to 0). Blocks until a report arrives,
@@ -47,7 +51,9 @@ class HidDevice {
     virtual void FlushInput() = 0;
 
     // Releases the handle and wakes a blocked Read or Write, which then returns kClosed. Every
-    // later call returns kClosed. Idempotent.
+    // later call returns kClosed. Idempotent. A transfer the system does not give back (a write
+    // stuck in the device) must not hold up Close() or the Write it ends: the threads that call
+    // them are joined when the tool ends.
     virtual void Close() = 0;
 };
 

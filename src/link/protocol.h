@@ -5,16 +5,21 @@
 // conversations in ops/ and the simulated gateway both use these names, so that a wrong value
 // shows as a failing conversation instead of two sides that quietly agree with each other.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "link/hid_device.h"
 #include "model/config_image.h"
 
 namespace korvan {
 
 // --- Report layout -------------------------------------------------------------------------------
 // Output report: byte 0 report id (0), byte 1 always 0, byte 2 the request code, bytes 3..43 the
-// request's payload (payload byte k is report byte 3 + k), bytes 44..64 the password field.
+// request's payload (payload byte k is report byte 3 + k), bytes 44..64 the password field. A
+// password travels in the password field of every request and, in a password change, also in the
+// payload (see kNewPasswordOffset); BlankPasswords clears both.
 // Input report: byte 0 report id (not examined), bytes 1..2 the response code (big-endian), bytes
 // 3..64 the answer's payload (payload byte k is report byte 3 + k).
 inline constexpr std::size_t kCommandByte = 2;
@@ -45,6 +50,21 @@ inline constexpr std::int32_t kPasswordStatusCode = kPasswordCommand;
 inline constexpr std::uint8_t kAnswerAccepted = 0xFE;
 inline constexpr std::uint8_t kAnswerRefused = 0xFF;   // also: the password is wrong
 inline constexpr std::uint8_t kAnswerNextBlock = 0xFD;  // firmware: send the block named in payload byte 1
+
+// --- Password change (command 5) -------------------------------------------------------------------
+// The new password in payload bytes 0-20 (report bytes 3-23), in the password field's form; the old
+// one in the password field.
+inline constexpr std::size_t kNewPasswordOffset = kPayloadOffset;
+inline constexpr std::size_t kNewPasswordSize = kPasswordFieldSize;
+
+// Clears every byte of an output report that may carry a password: the password field and, in a
+// password change, the new password in the payload.
+inline void BlankPasswords(std::span<std::uint8_t, kReportSize> request) {
+    std::fill_n(request.begin() + kPasswordFieldOffset, kPasswordFieldSize, std::uint8_t{0});
+    if (request[kCommandByte] == kPasswordCommand) {
+        std::fill_n(request.begin() + kNewPasswordOffset, kNewPasswordSize, std::uint8_t{0});
+    }
+}
 
 // --- Configuration read and write ------------------------------------------------------------------
 // The image travels in kPacketCount packets of kPacketSize bytes: payload bytes 0-1 the packet's
@@ -95,5 +115,6 @@ inline constexpr std::size_t kFirmwareMaxImageSize = kFirmwareMaxBlocks * kFirmw
 
 static_assert(kFirmwareDataOffset + kFirmwarePacketSize <= kPasswordFieldOffset, "data stays before the password");
 static_assert(kPacketDataOffset + kPacketSize <= kPasswordFieldOffset, "data stays before the password");
+static_assert(kNewPasswordOffset + kNewPasswordSize <= kPasswordFieldOffset, "the new password fits the payload");
 
 }  // namespace korvan

@@ -55,6 +55,7 @@ void ReportLink::BeginOperation() {
         operationEnded_ = false;
         stopRequested_ = false;
         holdReader_ = false;
+        deviceGone_ = false;
     }
     NotifyAll();
 }
@@ -228,6 +229,11 @@ void ReportLink::SetDevice(std::unique_ptr<HidDevice> device) {
     }
 }
 
+bool ReportLink::DeviceGone() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return deviceGone_;
+}
+
 bool ReportLink::HasDevice() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return device_ != nullptr;
@@ -238,7 +244,7 @@ LinkActivity ReportLink::Activity() const {
     return activity_;
 }
 
-void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation) {
+void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation, bool gone) {
     if (generation != deviceGeneration_) {
         // The handle was replaced meanwhile: its failure concerns nobody any more.
         lock.unlock();
@@ -249,6 +255,7 @@ void ReportLink::RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_
     // A transfer left over from a command that has ended (a read still pending after a time-out,
     // when the gateway is unplugged later) drops the handle without a message: no command waits.
     const bool tell = !stopping_ && !operationEnded_;
+    deviceGone_ = deviceGone_ || (tell && gone);
     lock.unlock();
     if (device) {
         device->Close();
@@ -278,15 +285,15 @@ void ReportLink::WriterLoop() {
         const std::uint64_t generation = deviceGeneration_;
         const std::uint64_t sequence = requestSequence_;
         writerBuffer_ = pendingTx_;
-        // The request may carry the password: the writer's copy is the only one kept until the
-        // write ends, and that one is wiped then.
-        std::fill_n(pendingTx_.begin() + kPasswordFieldOffset, kPasswordFieldSize, 0);
+        // The request may carry passwords: the writer's copy is the only one kept until the write
+        // ends, and that one is wiped then.
+        BlankPasswords(pendingTx_);
         lock.unlock();
 
         const HidTransfer result = device ? device->Write(writerBuffer_) : HidTransfer::kFailed;
 
         lock.lock();
-        std::fill_n(writerBuffer_.begin() + kPasswordFieldOffset, kPasswordFieldSize, 0);
+        BlankPasswords(writerBuffer_);
         ++activity_.writesEnded;
         if (result == HidTransfer::kCompleted) {
             // Only the request that is still current is completed; a write that ends after the next
@@ -295,11 +302,11 @@ void ReportLink::WriterLoop() {
                 sendDone_ = true;
                 callerWake_.notify_all();
             }
-        } else if (result == HidTransfer::kFailed) {
-            RefuseTransfer(lock, generation);
+        } else if (result == HidTransfer::kFailed || result == HidTransfer::kGone) {
+            RefuseTransfer(lock, generation, result == HidTransfer::kGone);
             lock.lock();
         }
-        // kClosed: the handle was closed under the transfer; nothing was written.
+        // kClosed: the handle was closed under the transfer.
     }
 }
 
@@ -334,8 +341,8 @@ void ReportLink::ReaderLoop() {
                 receiveDone_ = true;
                 callerWake_.notify_all();
             }
-        } else if (result == HidTransfer::kFailed) {
-            RefuseTransfer(lock, generation);
+        } else if (result == HidTransfer::kFailed || result == HidTransfer::kGone) {
+            RefuseTransfer(lock, generation, result == HidTransfer::kGone);
             lock.lock();
         }
     }

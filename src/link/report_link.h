@@ -162,6 +162,10 @@ class ReportLink {
     void SetDevice(std::unique_ptr<HidDevice> device);
     void CloseDevice() { SetDevice(nullptr); }
     bool HasDevice() const;
+    // True when a transfer of the current command (since BeginOperation) failed because the device
+    // is gone (the back end saw it unplugged), rather than for another reason. Such a failure also
+    // drops the handle and shows kCommunicationFailed as every refused transfer does.
+    bool DeviceGone() const;
 
     // The version number discovery last found (0 until then).
     std::uint16_t DeviceVersion() const { return deviceVersion_.load(std::memory_order_acquire); }
@@ -186,8 +190,9 @@ class ReportLink {
     bool WaitLatch(bool& latch, std::chrono::milliseconds timeout, bool holdReader);
     // For state changes outside the report hand-over: wakes every waiter to look again.
     void NotifyAll();
-    // Called with mutex_ held after a transfer on `generation` failed; unlocks it.
-    void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
+    // Called with mutex_ held after a transfer on `generation` failed (`gone`: because the device
+    // is gone); unlocks it.
+    void RefuseTransfer(std::unique_lock<std::mutex>& lock, std::uint64_t generation, bool gone);
 
     LinkMessageSink* const sink_;
     const LinkTimeouts timeouts_;
@@ -210,6 +215,7 @@ class ReportLink {
     // Set by EndOperation, cleared by BeginOperation: no command waits for the workers.
     bool operationEnded_ = false;
     bool holdReader_ = false;  // set by a satisfied WaitReply until the operation's next step
+    bool deviceGone_ = false;  // DeviceGone()
     TxReport pendingTx_{};     // the copy of tx_ taken by the last StartRequest
     RxReport rx_{};
     std::shared_ptr<HidDevice> device_;

@@ -22,6 +22,7 @@ class TracingDevice final : public HidDevice {
         const HidTransfer result = inner_->Write(report);
         if (result != HidTransfer::kCompleted) {
             sink_->Note(result == HidTransfer::kClosed ? "the write above was ended by closing the device"
+                        : result == HidTransfer::kGone ? "the write above failed: the device is gone"
                                                        : "the write above failed");
         }
         return result;
@@ -32,6 +33,8 @@ class TracingDevice final : public HidDevice {
             sink_->Log({false, report});
         } else if (result == HidTransfer::kFailed) {
             sink_->Note("a read failed");
+        } else if (result == HidTransfer::kGone) {
+            sink_->Note("a read failed: the device is gone");
         }
         return result;
     }
@@ -47,7 +50,7 @@ class TracingDevice final : public HidDevice {
 
 Report WithoutPassword(const Report& request) {
     Report blanked = request;
-    std::fill_n(blanked.begin() + kPasswordFieldOffset, kPasswordFieldSize, 0);
+    BlankPasswords(blanked);
     return blanked;
 }
 
@@ -93,19 +96,33 @@ std::optional<std::vector<TracedReport>> ParseReportTrace(std::istream& in, std:
 }
 
 ReportTraceSink::ReportTraceSink(std::ostream& out) : out_(out) {
-    out_ << "# Reports exchanged with the gateway: \"> \" written by the tool, \"< \" sent by the gateway;\n"
-            "# 65 bytes each (byte 0 the report id); the password field of written reports is blanked.\n";
+    Write("# Reports exchanged with the gateway: \"> \" written by the tool, \"< \" sent by the gateway;\n"
+          "# 65 bytes each (byte 0 the report id); the passwords in written reports are blanked (the\n"
+          "# password field, bytes 44-64, and a password change's new password, bytes 3-23).\n");
 }
 
 void ReportTraceSink::Log(const TracedReport& entry) {
-    const std::string line = TraceLine(entry);
-    std::lock_guard<std::mutex> lock(mutex_);
-    out_ << line << '\n' << std::flush;
+    Write(TraceLine(entry) + '\n');
 }
 
 void ReportTraceSink::Note(const std::string& comment) {
+    Write("# " + comment + '\n');
+}
+
+bool ReportTraceSink::Complete() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    out_ << "# " << comment << '\n' << std::flush;
+    return complete_;
+}
+
+void ReportTraceSink::Write(const std::string& lines) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!complete_) {
+        return;  // a trace with a gap is no longer a conversation; nothing after the gap is kept
+    }
+    // One insertion per line, so that a stream shared with other writers (standard error) gets
+    // whole lines.
+    out_ << lines << std::flush;
+    complete_ = static_cast<bool>(out_);
 }
 
 TracingEnumerator::TracingEnumerator(std::unique_ptr<HidEnumerator> inner, std::shared_ptr<ReportTraceSink> sink)

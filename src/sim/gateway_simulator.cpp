@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "link/discovery.h"
+#include "model/defaults.h"
 #include "link/report_link.h"
 
 namespace korvan {
@@ -230,7 +231,7 @@ class SimHandle final : public HidDevice {
             return HidTransfer::kClosed;
         }
         if (s.Dead(epoch_)) {
-            return HidTransfer::kFailed;
+            return HidTransfer::kGone;
         }
         if (s.options.latency.count() > 0) {
             const auto now = Clock::now();
@@ -242,7 +243,7 @@ class SimHandle final : public HidDevice {
                 return HidTransfer::kClosed;
             }
             if (s.Dead(epoch_)) {
-                return HidTransfer::kFailed;
+                return HidTransfer::kGone;
             }
         }
         const std::uint32_t index = s.BeginRequest(report);
@@ -250,12 +251,12 @@ class SimHandle final : public HidDevice {
             switch (fault->kind) {
                 case SimFaultKind::kStallWrite:
                     s.ioChanged.wait(lock, [&] { return closed_ || s.Dead(epoch_); });
-                    return closed_ ? HidTransfer::kClosed : HidTransfer::kFailed;
+                    return closed_ ? HidTransfer::kClosed : HidTransfer::kGone;
                 case SimFaultKind::kRefuseTransfer:
                     return HidTransfer::kFailed;
                 case SimFaultKind::kUnplug:
                     s.Unplug(fault->value);
-                    return HidTransfer::kFailed;
+                    return HidTransfer::kGone;
                 default:
                     break;
             }
@@ -273,7 +274,7 @@ class SimHandle final : public HidDevice {
             return HidTransfer::kClosed;
         }
         if (s.Dead(epoch_)) {
-            return HidTransfer::kFailed;
+            return HidTransfer::kGone;
         }
         report = queue_.Front();
         queue_.PopFront();
@@ -343,12 +344,25 @@ class SimEnumerator final : public HidEnumerator {
     std::shared_ptr<GatewaySimulator> gateway_;
 };
 
+// What a gateway holds when nothing else was stored: the configuration File > New makes, so that a
+// read shows the pages as a new configuration shows them (named inputs and outputs, the gateway's
+// name) rather than blank rows.
+GatewayImage NewConfigurationImage() {
+    ConfigImage fresh;
+    ResetToDefaults(fresh);
+    GatewayImage image{};
+    std::copy(fresh.Data().begin(), fresh.Data().end(), image.begin());
+    return image;
+}
+
 }  // namespace
 
 GatewaySimulator::State::State(GatewaySimulatorOptions opts) : options(std::move(opts)) {
     schedule.reserve(2 * kPacketCount);
     if (options.image) {
         image = *options.image;
+    } else {
+        image = NewConfigurationImage();
     }
     password = options.password.substr(0, kPasswordMaxLength);
     plugged = options.plugged;

@@ -71,7 +71,7 @@ struct GatewaySimulatorOptions {
     std::chrono::microseconds latency{0};
     std::string name = "KORVAN-X5 SIMULATOR";  // up to 23 bytes
     std::string firmwareVersion;               // up to 37 bytes; empty: derived from versionNumber ("1.08")
-    std::optional<GatewayImage> image;         // the stored image at start; nullopt: all zero
+    std::optional<GatewayImage> image;         // the stored image at start; nullopt: a new configuration
     std::chrono::milliseconds signOffDelay{400};   // SIM step 1 accepted -> signed off
     std::chrono::milliseconds cardReadDelay{800};  // SIM step 2 -> new card read
     std::chrono::milliseconds searchDelay{1500};   // detector search start -> address found
@@ -110,7 +110,8 @@ class GatewaySimulator {
     // Opens a new handle to the gateway (as the system would for its path).
     HidOpenResult Open();
 
-    // Unplugging fails every transfer on the open handles and hides the gateway from enumeration.
+    // Unplugging fails every transfer on the open handles (kGone) and hides the gateway from
+    // enumeration.
     void SetPlugged(bool plugged);
     bool Plugged() const;
 

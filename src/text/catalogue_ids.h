@@ -88,6 +88,7 @@ enum TextId : std::uint16_t {
     MSG_FILE_SHORT_READ = 80,
     MSG_HID_ACCESS_DENIED = 90,
     MSG_HID_ACCESS_DENIED_RULE_INSTALLED = 92,
+    MSG_GATEWAY_DISCONNECTED = 93,  // a transfer found the gateway unplugged
     MSG_PASSWORD_TOO_LONG = 94,
     MSG_FW_FILE_NO_IMAGE = 97,
     MSG_FW_FILE_TOO_LARGE = 98,

@@ -99,6 +99,7 @@ constexpr TextEntry kTexts[] = {
      u"Přístup odepřen: pravidlo udev 70-korvan.rules, nainstalované v /usr/lib/udev/rules.d, zpřístupní "
      u"\"Korvan\" jen uživateli u místního pracoviště; ve vzdálené relaci (ssh) se přidejte do skupiny plugdev "
      u"a znovu se přihlaste, nebo přidejte vlastní pravidlo do /etc/udev/rules.d"},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" byl odpojen"},
     {MSG_PASSWORD_TOO_LONG, u"Heslo je příliš dlouhé: heslo má nejvýše 20 znaků"},
     {MSG_FW_FILE_NO_IMAGE, u"Soubor obsahuje jen 34bajtovou hlavičku a žádný firmware"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -95,6 +95,7 @@ constexpr TextEntry kTexts[] = {
      u"Access denied: the udev rule 70-korvan.rules, installed in /usr/lib/udev/rules.d, gives \"Korvan\" "
      u"only to the user at the local seat; in a remote session (ssh), join the plugdev group and log in again, "
      u"or add a rule of your own in /etc/udev/rules.d"},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" was disconnected"},
     {MSG_PASSWORD_TOO_LONG, u"The password is too long: a password has at most 20 characters"},
     {MSG_FW_FILE_NO_IMAGE, u"The file holds only the 34-byte header and no firmware image"},
     {MSG_FW_FILE_TOO_LARGE,

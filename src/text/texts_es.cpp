@@ -103,6 +103,7 @@ constexpr TextEntry kTexts[] = {
      u"Acceso denegado: la regla udev 70-korvan.rules, instalada en /usr/lib/udev/rules.d, da \"Korvan\" "
      u"solo al usuario del puesto local; en una sesión remota (ssh), únase al grupo plugdev y vuelva a "
      u"iniciar sesión, o añada una regla propia en /etc/udev/rules.d"},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" se ha desconectado"},
     {MSG_PASSWORD_TOO_LONG, u"La contraseña es demasiado larga: una contraseña tiene como máximo 20 caracteres"},
     {MSG_FW_FILE_NO_IMAGE, u"El archivo solo contiene la cabecera de 34 bytes y ningún firmware"},
     {MSG_FW_FILE_TOO_LARGE,

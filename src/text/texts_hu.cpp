@@ -103,6 +103,7 @@ constexpr TextEntry kTexts[] = {
      u"Hozzáférés megtagadva: a /usr/lib/udev/rules.d mappába telepített 70-korvan.rules udev-szabály csak "
      u"a helyi munkahelynél ülő felhasználónak adja a \"Korvan\" készüléket; távoli munkamenetben (ssh) lépjen "
      u"be a plugdev csoportba és jelentkezzen be újra, vagy vegyen fel saját szabályt ide: /etc/udev/rules.d"},
+    {MSG_GATEWAY_DISCONNECTED, u"A \"Korvan\" készüléket leválasztották"},
     {MSG_PASSWORD_TOO_LONG, u"A jelszó túl hosszú: a jelszó legfeljebb 20 karakterből áll"},
     {MSG_FW_FILE_NO_IMAGE, u"A fájl csak a 34 bájtos fejlécet tartalmazza, firmware-t nem"},
     {MSG_FW_FILE_TOO_LARGE,

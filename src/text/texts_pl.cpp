@@ -101,6 +101,7 @@ constexpr TextEntry kTexts[] = {
      u"Brak dostępu: reguła udev 70-korvan.rules, zainstalowana w /usr/lib/udev/rules.d, udostępnia bramkę "
      u"\"Korvan\" tylko użytkownikowi przy lokalnym stanowisku; w sesji zdalnej (ssh) dołącz do grupy plugdev "
      u"i zaloguj się ponownie albo dodaj własną regułę w /etc/udev/rules.d"},
+    {MSG_GATEWAY_DISCONNECTED, u"Bramka \"Korvan\" została odłączona"},
     {MSG_PASSWORD_TOO_LONG, u"Hasło jest za długie: hasło ma najwyżej 20 znaków"},
     {MSG_FW_FILE_NO_IMAGE, u"Plik zawiera tylko 34-bajtowy nagłówek i nie zawiera firmware"},
     {MSG_FW_FILE_TOO_LARGE,

@@ -103,6 +103,7 @@ constexpr TextEntry kTexts[] = {
      u"Acces refuzat: regula udev 70-korvan.rules, instalată în /usr/lib/udev/rules.d, dă acces la "
      u"\"Korvan\" numai utilizatorului de la postul local; într-o sesiune la distanță (ssh), intrați în grupul "
      u"plugdev și autentificați-vă din nou sau adăugați o regulă proprie în /etc/udev/rules.d"},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" a fost deconectat"},
     {MSG_PASSWORD_TOO_LONG, u"Parola este prea lungă: o parolă are cel mult 20 de caractere"},
     {MSG_FW_FILE_NO_IMAGE, u"Fișierul conține doar antetul de 34 de octeți și niciun firmware"},
     {MSG_FW_FILE_TOO_LARGE,

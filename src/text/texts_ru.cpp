@@ -104,6 +104,7 @@ constexpr TextEntry kTexts[] = {
      u"Доступ запрещён: правило udev 70-korvan.rules, установленное в /usr/lib/udev/rules.d, открывает "
      u"\"Korvan\" только пользователю за локальным рабочим местом; в удалённом сеансе (ssh) вступите в группу "
      u"plugdev и войдите снова или добавьте собственное правило в /etc/udev/rules.d"},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" был отключён"},
     {MSG_PASSWORD_TOO_LONG, u"Пароль слишком длинный: пароль содержит не более 20 символов"},
     {MSG_FW_FILE_NO_IMAGE, u"Файл содержит только 34-байтовый заголовок и не содержит прошивки"},
     {MSG_FW_FILE_TOO_LARGE,

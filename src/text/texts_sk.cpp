@@ -100,6 +100,7 @@ constexpr TextEntry kTexts[] = {
      u"Prístup odmietnutý: pravidlo udev 70-korvan.rules, nainštalované v /usr/lib/udev/rules.d, sprístupní "
      u"\"Korvan\" len používateľovi pri miestnom pracovisku; vo vzdialenej relácii (ssh) sa pridajte do "
      u"skupiny plugdev a znova sa prihláste, alebo pridajte vlastné pravidlo do /etc/udev/rules.d"},
+    {MSG_GATEWAY_DISCONNECTED, u"\"Korvan\" bol odpojený"},
     {MSG_PASSWORD_TOO_LONG, u"Heslo je príliš dlhé: heslo má najviac 20 znakov"},
     {MSG_FW_FILE_NO_IMAGE, u"Súbor obsahuje iba 34-bajtovú hlavičku a žiadny firmvér"},
     {MSG_FW_FILE_TOO_LARGE,

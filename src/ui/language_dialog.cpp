@@ -24,8 +24,11 @@ bool LanguageDialog::OnInit(DialogHost& host) {
     for (const LanguageInfo& info : kLanguages) {
         host.SetItemText(info.radioButtonId, CatalogueText(info.radioText));
     }
-    host.SetCheck(InfoOf(Catalogue().CurrentLanguage()).radioButtonId, true);
-    return true;
+    // The focus goes to the checked language, so that Space or Enter keeps it.
+    const int current = InfoOf(Catalogue().CurrentLanguage()).radioButtonId;
+    host.SetCheck(current, true);
+    host.SetFocus(current);
+    return false;
 }
 
 bool LanguageDialog::OnCommand(int controlId, int /*notifyCode*/) {

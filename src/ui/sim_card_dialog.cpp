@@ -76,7 +76,8 @@ bool SimCardDialog::OnCommand(int controlId, int /*notifyCode*/) {
         Close();
         return true;
     }
-    if (controlId != kSimButtonId) {
+    // Enter (IDOK from the dialog manager) presses the one button the stage offers.
+    if (controlId != kSimButtonId && controlId != kIdOk) {
         return false;
     }
     if (stage_ != 2) {

@@ -48,14 +48,14 @@ class DeviceCommandsTest : public test::CliTest {
         };
         env.usbEnumerator = usbEnumerator;  // none unless a test sets one: "not connected"
         env.simulatorVariable = simulatorVariable;
-        env.askPassword = [this](const std::string& prompt) -> std::optional<std::string> {
+        env.askPassword = [this](const std::string& prompt) {
             prompts.push_back(prompt);
             if (typed.empty()) {
-                return std::nullopt;  // no terminal
+                return PromptAnswer{};  // no terminal
             }
             std::string answer = typed.front();
             typed.pop_front();
-            return answer;
+            return PromptAnswer{PromptAnswer::Ending::kLine, answer};
         };
         env.timeouts = LinkTimeouts{std::chrono::milliseconds(250), std::chrono::milliseconds(750)};
     }
@@ -278,9 +278,10 @@ TEST_F(DeviceCommandsTest, WriteFailures) {
                        ": .relayOutputs[1].ringPriorities: Priority not chosen for controlling relay by ringing once\n");
     EXPECT_EQ(gateway, nullptr);  // the gateway was not even looked for
 
+    seed = AsGateway(test::ArbitraryImage(5));  // other than the file, so a write would show
     EXPECT_EQ(Run({"--simulator=password=other", "write", good, "--password-file", pw}), kExitPassword);
     EXPECT_EQ(err, "korvan-cli: Password entered incorrectly\n");
-    EXPECT_EQ(gateway->Image(), GatewayImage{});
+    EXPECT_EQ(gateway->Image(), *seed);
 
     EXPECT_EQ(Run({"--simulator=password=pw,fault=late:2:6:2s", "write", good, "--password-file", pw}), kExitDevice);
     EXPECT_EQ(err.rfind("korvan-cli: Failed to write configuration to \"Korvan\" (acknowledgement 6", 0), 0u) << err;
@@ -652,8 +653,9 @@ TEST_F(DeviceCommandsTest, AGatewayLostWhileWaitedForEndsTheCommand) {
         done.store(true);
         unplug.join();
         EXPECT_EQ(status, kExitDevice) << args[1] << ": " << err;
+        // The simulated back end saw it unplugged: the line says the gateway was disconnected.
         EXPECT_EQ(LastFailure(err),
-                  "korvan-cli: Communication with \"Korvan\" failed (the gateway went away while it was waited for)\n")
+                  "korvan-cli: \"Korvan\" was disconnected (the gateway went away while it was waited for)\n")
             << args[1];
     }
     EXPECT_EQ(ReadBytes(dir / "site.gsm"), original);

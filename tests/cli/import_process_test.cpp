@@ -2,10 +2,6 @@
 // back as the images they were exported from, and a value whose form does not fit its record is
 // refused with its path.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,57 +13,15 @@
 
 #include "formats/image_json.h"
 
-extern char** environ;
+#include "cli_process_support.h"
 
 namespace {
 
+using korvan::cli::test::ReadFile;
+
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class ImportProcess : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("korvan-import-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs korvan-cli with these arguments; its standard error is kept in `err`.
-    int Run(const std::vector<std::string>& args) {
-        const std::string errPath = (dir_ / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> all{KORVAN_CLI_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, KORVAN_CLI_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "korvan-cli did not start: " << spawned;
-            return -1;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        err = ReadFile(errPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-    std::string err;
-};
+using ImportProcess = korvan::cli::test::CliProcessTest;
 
 // Exports of the version-1 exporter whose unmapped runs cover bytes of number, code and time fields
 // (cleared to zero by that exporter, the fields holding the values), each beside its image.

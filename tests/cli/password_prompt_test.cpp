@@ -16,9 +16,11 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,8 +48,18 @@ class PasswordPrompt : public ::testing::Test {
     }
 
     // Starts korvan-cli reading the simulated gateway's configuration: it asks for the password.
-    void Start() {
-        const std::string output = (dir_ / "backup.gsm").string();
+    // `trace`: the file to trace the conversation into, if any.
+    void Start(const std::string& trace = {}) {
+        std::vector<std::string> args = {KORVAN_CLI_PATH, "--lang", "en", "--simulator=password=1234"};
+        if (!trace.empty()) {
+            args.insert(args.end(), {"--trace", trace});
+        }
+        args.insert(args.end(), {"read", "-o", (dir_ / "backup.gsm").string()});
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
         child_ = fork();
         ASSERT_GE(child_, 0);
         if (child_ == 0) {
@@ -56,8 +68,7 @@ class PasswordPrompt : public ::testing::Test {
             ioctl(slave_, TIOCSCTTY, 0);
             dup2(slave_, 0), dup2(slave_, 1), dup2(slave_, 2);
             close(master_);
-            execl(KORVAN_CLI_PATH, KORVAN_CLI_PATH, "--lang", "en", "--simulator=password=1234", "read", "-o",
-                  output.c_str(), static_cast<char*>(nullptr));
+            execv(argv[0], argv.data());
             _exit(127);
         }
     }
@@ -130,6 +141,34 @@ TEST_F(PasswordPrompt, EchoComesBackAfterATypedPassword) {
     EXPECT_EQ(shown_.find("1234"), std::string::npos) << shown_;  // never shown
     EXPECT_TRUE(fs::exists(dir_ / "backup.gsm"));
     EXPECT_TRUE(EchoOn());
+}
+
+// Ctrl+D ends the input: no password was given, so none is sent (an empty one would be), and the
+// prompt's line is ended before the program says so.
+TEST_F(PasswordPrompt, CtrlDAtThePromptSendsNothingAndEndsTheLine) {
+    const std::string trace = (dir_ / "prompt.trace").string();
+    for (const char* typed : {"", "12"}) {  // at once, and halfway through the password
+        SCOPED_TRACE(std::string("typed before Ctrl+D: \"") + typed + "\"");
+        shown_.clear();
+        Start(trace);
+        ASSERT_TRUE(WaitForOutput("Password: ")) << shown_;
+        ASSERT_TRUE(WaitForEchoOff());
+        const std::string keys = std::string(typed) + (*typed != '\0' ? "\x04\x04" : "\x04");
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        const int status = WaitForEnd();
+        ASSERT_TRUE(WIFEXITED(status)) << status << " " << shown_;
+        EXPECT_EQ(WEXITSTATUS(status), 6) << shown_;
+        EXPECT_EQ(shown_.substr(shown_.find("Password: ")),
+                  "Password: \r\nkorvan-cli: the input ended at the password prompt (Ctrl+D): no password, nothing "
+                  "sent\r\n");
+        EXPECT_TRUE(EchoOn());
+        EXPECT_FALSE(fs::exists(dir_ / "backup.gsm"));
+        // Not a report went to the gateway.
+        std::ifstream in(trace);
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_NE(line.rfind("> ", 0), 0u) << "sent: " << line;
+        }
+    }
 }
 
 TEST_F(PasswordPrompt, EchoComesBackWhenCtrlCOrAKillEndsThePrompt) {

@@ -43,7 +43,10 @@ TEST(JsonSchema, DocumentListsEveryFieldOfTheTable) {
 TEST(JsonSchema, NamesEveryChoiceAndMember) {
     const Json schema = JsonSchema();
     EXPECT_EQ(schema["$schema"], "https://json-schema.org/draft/2020-12/schema");
-    EXPECT_EQ(schema["properties"]["formatVersion"]["const"], 2);
+    EXPECT_EQ(schema["else"]["properties"]["formatVersion"]["const"], 2);
+    EXPECT_EQ(schema["$defs"]["patch"]["properties"]["format"]["const"], "korvan-configuration-patch");
+    EXPECT_EQ(schema["$defs"]["patch"]["properties"]["rfInputs"]["propertyNames"]["pattern"], "^(0|1|2|3|4|5|6|7|8|9)$");
+    EXPECT_FALSE(schema["$defs"]["zonesPatch"].contains("required"));
     EXPECT_EQ(schema["$defs"]["outputFunction"]["anyOf"][0]["enum"],
               Json::parse(R"(["none", "switch on", "switch off", "impulse relay", "delay off", "delay on"])"));
     EXPECT_EQ(schema["$defs"]["zones"]["properties"]["memberMask"]["anyOf"][0]["items"]["enum"].size(), 14u);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Boundary documents through both doors: the shipped JSON Schema (python3-jsonschema, draft 2020-12)
 and korvan-cli import run on the file. Each case edits a new configuration's document and says
-whether it is a configuration; the schema and the import must both say so.
+whether it is a configuration; the schema and the import must both say so. Patches go through the
+schema and korvan-cli apply --dry-run over a new configuration in the same way.
 
 Usage: schema_agrees_with_import.py KORVAN_CLI SCHEMA
 """
@@ -69,6 +70,52 @@ CASES = [
 ]
 
 
+def patch(**sections):
+    doc = {"format": "korvan-configuration-patch", "formatVersion": 2}
+    doc.update(sections)
+    return doc
+
+
+# (what, patch, a patch?)
+PATCH_CASES = [
+    ("no sections", patch(), True),
+    ("one field of the last RF input", patch(rfInputs={"9": {"name": "GARAGE"}}), True),
+    ("an RF input beyond the last", patch(rfInputs={"10": {"name": "GARAGE"}}), False),
+    ("an index with a leading zero", patch(rfInputs={"03": {"name": "GARAGE"}}), False),
+    ("records as a list", patch(zones=[{"zoneName": "HOUSE"}]), False),
+    ("an unknown field", patch(zones={"0": {"colour": "red"}}), False),
+    ("an unknown section", patch(rfSensors={}), False),
+    ("one field of the service settings", patch(serviceSettings={"creditCode": "*101#"}), True),
+    ("a fob and its zone", patch(rfInputs={"2": {"sensorType": "Fobrix ARM/DISARM", "targets": "zone 3"}}), True),
+    ("a sensor given a zone", patch(rfInputs={"2": {"sensorType": "NT-31", "targets": "zone 3"}}), False),
+    ("time 24:00:00", patch(links={"0": {"closeTime": ["24:00:00", "0:00:00", "0:00:00"]}}), False),
+    ("an unmapped run", patch(unmappedBytes={"9000": "01"}), True),
+    ("format version 1", dict(patch(), formatVersion=1), False),
+]
+
+
+def check_patches(cli, validator, folder, new):
+    failed = False
+    for what, doc, expected in PATCH_CASES:
+        path = os.path.join(folder, "patch.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(doc, f)
+        schema_says = validator.is_valid(doc)
+        result = subprocess.run([cli, "apply", path, new, "--dry-run"], capture_output=True, text=True)
+        apply_says = result.returncode == 0
+        if result.returncode not in (0, 3):
+            failed = True
+            print("patch, %s: apply ended with status %d: %s" % (what, result.returncode, result.stderr.strip()))
+        if schema_says != expected or apply_says != expected:
+            failed = True
+            print("patch, %s: expected %s; the schema says %s, apply %s %s" %
+                  (what, "valid" if expected else "refused", "valid" if schema_says else "refused",
+                   "took it" if apply_says else "refused it:", result.stderr.strip()))
+        else:
+            print("patch, %s: %s by both" % (what, "valid" if expected else "refused"))
+    return failed
+
+
 def main():
     cli, schema_path = sys.argv[1:3]
     with open(schema_path, encoding="utf-8") as f:
@@ -99,6 +146,7 @@ def main():
                        "took it" if import_says else "refused it:", result.stderr.strip()))
             else:
                 print("%s: %s by both" % (what, "valid" if expected else "refused"))
+        failed = check_patches(cli, validator, folder, new) or failed
     return 1 if failed else 0
 
 

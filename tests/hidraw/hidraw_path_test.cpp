@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +31,7 @@
 #include "link/report_trace.h"
 #include "model/defaults.h"
 #include "model/config_image.h"
+#include "model/records.h"
 #include "ops/configuration_transfer.h"
 #include "ops/firmware.h"
 #include "platform/hidapi/hidraw_loader.h"
@@ -68,6 +71,14 @@ struct CliRun {
     int status = -1;
     std::string out;
     std::string err;
+    bool ended = true;  // false: it had not ended within its time limit and was killed
+};
+
+// How a command line is run: what it reads on standard input, and how long it may take before it
+// is taken for hung and killed (only a hang ever reaches the default).
+struct CliInput {
+    std::string standardInput;
+    std::chrono::seconds limit{300};
 };
 
 class HidrawPathTest : public ::testing::Test {
@@ -103,7 +114,7 @@ class HidrawPathTest : public ::testing::Test {
     // Runs korvan-cli as a user would, with the preload and the test bed inherited and no simulator.
     // `withoutOverride`: runs it without the permission to open what its mode forbids, as a user
     // without the udev rule (root's override is dropped).
-    CliRun Cli(std::vector<std::string> args, bool withoutOverride = false) {
+    CliRun Cli(std::vector<std::string> args, bool withoutOverride = false, const CliInput& input = {}) {
         std::vector<std::string> command;
         if (withoutOverride && ::geteuid() == 0) {
             command = {"/usr/bin/setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"};
@@ -125,10 +136,11 @@ class HidrawPathTest : public ::testing::Test {
         }
         env.push_back(nullptr);
 
-        const std::string outPath = Path("cli.out"), errPath = Path("cli.err");
+        const std::string outPath = Path("cli.out"), errPath = Path("cli.err"), inPath = Path("cli.in");
+        std::ofstream(inPath, std::ios::binary) << input.standardInput;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
@@ -139,8 +151,17 @@ class HidrawPathTest : public ::testing::Test {
             run.err = "cannot start " + command[0] + ": " + std::strerror(spawned);
             return run;
         }
+        const auto started = std::chrono::steady_clock::now();
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() - started > input.limit) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                run.ended = false;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         const auto text = [](const std::string& p) {
             const std::vector<std::uint8_t> bytes = ReadBytes(p);
@@ -264,7 +285,8 @@ TEST_P(UnplugDuringTransfer, FailsLeavesNoHalfFileAndTheNextCommandWorksAfterThe
     args.push_back(PasswordFile());
     const CliRun run = Cli(args);
     EXPECT_EQ(run.status, kExitFailed) << run.err << run.out;
-    EXPECT_NE(run.err.find("korvan-cli: "), std::string::npos) << run.err;
+    // The back end saw the gateway go: the line says so, rather than only which packet was missed.
+    EXPECT_NE(run.err.find("korvan-cli: \"Korvan\" was disconnected"), std::string::npos) << run.err;
     EXPECT_FALSE(gateway->Plugged());
     EXPECT_FALSE(fs::exists(Path("read.gsm")));  // a failed read leaves no file behind
     if (c.command == kReadCommand) {
@@ -288,6 +310,22 @@ INSTANTIATE_TEST_SUITE_P(
                       UnplugCase{"FirmwareData", {"firmware", "@fw.bin"}, kFirmwareCommand, 100, 0}),
     [](const ::testing::TestParamInfo<UnplugCase>& point) { return std::string(point.param.name); });
 
+
+// --- a write the gateway never takes ---
+
+// The gateway never takes the read request: its write stays in the node for ever. The command
+// fails after its time-out (1 s), and the program ends then, rather than waiting for the write
+// (which never returns here: the bound only tells a hang from a slow machine).
+TEST_F(HidrawPathTest, CliEndsAtTheTimeOutWhileAWriteStaysInTheNode) {
+    gateway->Simulator().AddFault({SimFaultKind::kStallWrite, kReadCommand, 0, 0});
+    const CliRun run = Cli({"read", "-o", Path("read.gsm"), "--password-file", PasswordFile()}, false,
+                           CliInput{"", std::chrono::seconds(60)});
+    ASSERT_TRUE(run.ended) << "korvan-cli was still running after 60 s, held by its write in the node: " << run.err;
+    EXPECT_EQ(run.status, kExitFailed) << run.err;
+    EXPECT_EQ(run.err, "korvan-cli: Failed to read configuration from \"Korvan\" (the request was not taken)\n");
+    EXPECT_FALSE(fs::exists(Path("read.gsm")));
+    EXPECT_EQ(gateway->Simulator().RequestsReceived(), 0u);
+}
 
 // --- two gateways attached ---
 
@@ -387,6 +425,143 @@ TEST_F(HidrawPathTest, CliTraceLogsEveryReportWithThePasswordBlanked) {
     }
     const std::vector<std::uint8_t> text = ReadBytes(Path("read.trace"));
     EXPECT_EQ(std::string(text.begin(), text.end()).find("31323334"), std::string::npos);
+}
+
+// Every password the user gives, the old and the new one, is blanked in the trace of every device
+// command, wherever a request carries it; the gateway gets them all the same.
+struct TracedCommand {
+    const char* name;
+    std::vector<std::string> args;  // "@name": a file in the test's folder
+    std::uint8_t command;           // the request the trace must show
+    std::string standardInput;
+};
+
+void PrintTo(const TracedCommand& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TracedWithoutPasswords : public HidrawPathTest, public ::testing::WithParamInterface<TracedCommand> {};
+
+bool Holds(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+std::string HexOf(const std::string& text, bool upper) {
+    static const char* lower = "0123456789abcdef";
+    static const char* capital = "0123456789ABCDEF";
+    const char* digits = upper ? capital : lower;
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+TEST_P(TracedWithoutPasswords, TheTraceHoldsNeitherTheOldNorTheNewPassword) {
+    const TracedCommand& c = GetParam();
+    const std::string oldPassword = "Qx7!old-Pass", newPassword = "Zy8?new-Pass";
+    std::ofstream(Path("old.txt")) << oldPassword << "\n";
+    std::ofstream(Path("new.txt")) << newPassword << "\n";
+    ConfigImage site;
+    ResetToDefaults(site);
+    RfInput(site, 0).sensorType().Set(kSensorNt3334);  // search: a sensor that learns its address
+    WriteBytes(Path("site.gsm"), std::vector<std::uint8_t>(site.Data().begin(), site.Data().end()));
+    WriteBytes(Path("fw.bin"), std::vector<std::uint8_t>(kFirmwareHeaderSize + 4096, 0x3C));
+
+    GatewaySimulatorOptions options;
+    options.password = oldPassword;
+    options.signOffDelay = std::chrono::milliseconds(50);
+    options.cardReadDelay = std::chrono::milliseconds(50);
+    options.searchDelay = std::chrono::milliseconds(50);
+    gateway.reset();
+    gateway = std::make_unique<EmulatedGateway>(*testbed, options);
+    std::mutex wireMutex;
+    std::vector<Report> onTheWire;
+    gateway->onWrite = [&](const Report& r) {
+        std::lock_guard<std::mutex> lock(wireMutex);
+        onTheWire.push_back(r);
+    };
+    gateway->Plug();
+
+    std::vector<std::string> args = {"--trace", Path("run.trace")};
+    for (std::string a : c.args) {
+        args.push_back(a.rfind("@", 0) == 0 ? Path(a.c_str() + 1) : a);
+    }
+    const CliRun run = Cli(args, false, CliInput{c.standardInput});
+    ASSERT_EQ(run.status, kExitOk) << run.err << run.out;
+
+    // What went to the gateway: each password the command gives it is there...
+    std::string wire;
+    {
+        std::lock_guard<std::mutex> lock(wireMutex);
+        for (const Report& r : onTheWire) {
+            wire.append(r.begin(), r.end());
+        }
+    }
+    const bool takesPassword = c.command != kVersionCommand && c.command != kTavrelCommand;
+    EXPECT_EQ(Holds(wire, oldPassword), takesPassword) << "the gateway did not get the password";
+    EXPECT_EQ(Holds(wire, newPassword), c.command == kPasswordCommand) << "the gateway did not get the new password";
+
+    // ...and none is in the trace: not in any report, not in the file as text or in hexadecimal.
+    const std::vector<TracedReport> trace = LoadTrace(Path("run.trace"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [&](const TracedReport& t) {
+        return t.written && t.report[kCommandByte] == c.command;
+    })) << "the trace has no request of the command";
+    const std::vector<std::uint8_t> bytes = ReadBytes(Path("run.trace"));
+    const std::string file(bytes.begin(), bytes.end());
+    for (const std::string& password : {oldPassword, newPassword}) {
+        SCOPED_TRACE(password);
+        for (const TracedReport& t : trace) {
+            EXPECT_FALSE(Holds(std::string(t.report.begin(), t.report.end()), password)) << TraceLine(t);
+        }
+        EXPECT_FALSE(Holds(file, password));
+        EXPECT_FALSE(Holds(file, HexOf(password, false)));
+        EXPECT_FALSE(Holds(file, HexOf(password, true)));
+        // Nor its beginning (a password cut by the field's start, say).
+        EXPECT_FALSE(Holds(file, HexOf(password.substr(0, 4), false)));
+    }
+    if (c.command == kPasswordCommand) {
+        EXPECT_EQ(gateway->Simulator().Password(), newPassword);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HidrawPath, TracedWithoutPasswords,
+    ::testing::Values(
+        TracedCommand{"Read", {"read", "-o", "@read.gsm", "--password-file", "@old.txt"}, kReadCommand, ""},
+        TracedCommand{"Write", {"write", "@site.gsm", "--verify", "--password-file", "@old.txt"}, kWriteCommand, ""},
+        TracedCommand{"PasswordChange",
+                      {"password", "--password-file", "@old.txt", "--new-password-file", "@new.txt"},
+                      kPasswordCommand, ""},
+        TracedCommand{"Version", {"version"}, kVersionCommand, ""},
+        TracedCommand{"Diagnostics", {"diagnostics", "--password-file", "@old.txt"}, kDiagnosticsCommand, ""},
+        TracedCommand{"Firmware", {"firmware", "@fw.bin", "--password-file", "@old.txt"}, kFirmwareCommand, ""},
+        TracedCommand{"SimCard", {"sim", "--password-file", "@old.txt"}, kSimCommand, "\n"},
+        TracedCommand{"Search", {"search", "1", "@site.gsm", "--password-file", "@old.txt"}, kSearchCommand, ""},
+        TracedCommand{"Tavrel", {"tavrel", "3"}, kTavrelCommand, ""}),
+    [](const ::testing::TestParamInfo<TracedCommand>& point) { return std::string(point.param.name); });
+
+// A recorded password change has both passwords blanked, and still plays back: the same command
+// with other passwords holds the recorded conversation.
+TEST_F(HidrawPathTest, ARecordedPasswordChangePlaysBackWithOtherPasswords) {
+    std::ofstream(Path("new.txt")) << "9876\n";
+    CliRun run = Cli({"--trace", Path("change.trace"), "password", "--password-file", PasswordFile(),
+                      "--new-password-file", Path("new.txt")});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const std::vector<TracedReport> recording = LoadTrace(Path("change.trace"));
+    ASSERT_FALSE(recording.empty());
+
+    ReplayedGateway replay(recording);
+    gateway->Unplug();
+    gateway->ServeWith([&] { return replay.Open(); });
+    gateway->Plug();
+    std::ofstream(Path("newer.txt")) << "a-longer-new-one\n";
+    run = Cli({"password", "--password-file", Path("other.txt"), "--new-password-file", Path("newer.txt")});
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "Password changed successfully\n");
+    EXPECT_TRUE(replay.Problems().empty()) << ::testing::PrintToString(replay.Problems());
 }
 
 struct ReplayCase {

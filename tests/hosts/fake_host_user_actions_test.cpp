@@ -29,6 +29,16 @@ FakeKey ToFakeKey(UserKey key) {
             return FakeKey::Escape;
         case UserKey::Tab:
             return FakeKey::Tab;
+        case UserKey::ShiftTab:
+            return FakeKey::ShiftTab;
+        case UserKey::CtrlTab:
+            return FakeKey::CtrlTab;
+        case UserKey::CtrlShiftTab:
+            return FakeKey::CtrlShiftTab;
+        case UserKey::CtrlPageDown:
+            return FakeKey::CtrlPageDown;
+        case UserKey::CtrlPageUp:
+            return FakeKey::CtrlPageUp;
         case UserKey::AltDown:
             return FakeKey::AltDown;
         case UserKey::Letter:
@@ -39,6 +49,7 @@ FakeKey ToFakeKey(UserKey key) {
 
 class FakeHostDriver final : public UserActionDriver {
   public:
+    UiServices& Services() override { return fake_; }
     DialogHost& Open(const DialogTemplate& dialog, DialogProcedure& procedure) override {
         dialog_ = &fake_.OpenWindow(dialog, procedure);
         return *dialog_;
@@ -58,9 +69,15 @@ class FakeHostDriver final : public UserActionDriver {
     void PressKey(UserKey key, char16_t letter) override {
         dialog_->PressKey(ToFakeKey(key), letter);
     }
-    void Type(std::u16string_view text) override { dialog_->Type(dialog_->FocusedControl(), text); }
-    void Paste(std::u16string_view text) override { dialog_->Paste(dialog_->FocusedControl(), text); }
-    int FocusedControl() override { return dialog_->FocusedControl(); }
+    void Type(std::u16string_view text) override {
+        FakeDialog& window = dialog_->FocusWindow();
+        window.Type(window.FocusedControl(), text);
+    }
+    void Paste(std::u16string_view text) override {
+        FakeDialog& window = dialog_->FocusWindow();
+        window.Paste(window.FocusedControl(), text);
+    }
+    int FocusedControl() override { return dialog_->FocusWindow().FocusedControl(); }
 
   private:
     FakeHost fake_;

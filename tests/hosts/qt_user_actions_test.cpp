@@ -26,6 +26,7 @@ QString ToQString(std::u16string_view text) {
 
 class QtDriver final : public UserActionDriver {
   public:
+    UiServices& Services() override { return services_; }
     DialogHost& Open(const DialogTemplate& dialog, DialogProcedure& procedure) override {
         host_ = services_.OpenDialog(nullptr, dialog, procedure);
         QWidget* window = host_->Window();
@@ -95,6 +96,16 @@ class QtDriver final : public UserActionDriver {
                 return QTest::keyClick(target, Qt::Key_Escape);
             case UserKey::Tab:
                 return QTest::keyClick(target, Qt::Key_Tab);
+            case UserKey::ShiftTab:
+                return QTest::keyClick(target, Qt::Key_Backtab, Qt::ShiftModifier);
+            case UserKey::CtrlTab:
+                return QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
+            case UserKey::CtrlShiftTab:
+                return QTest::keyClick(target, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            case UserKey::CtrlPageDown:
+                return QTest::keyClick(target, Qt::Key_PageDown, Qt::ControlModifier);
+            case UserKey::CtrlPageUp:
+                return QTest::keyClick(target, Qt::Key_PageUp, Qt::ControlModifier);
             case UserKey::AltDown:
                 return QTest::keyClick(target, Qt::Key_Down, Qt::AltModifier);
             case UserKey::Letter:

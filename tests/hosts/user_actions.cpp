@@ -30,13 +30,22 @@ constexpr std::array<ControlTemplate, 17> kControls = {{
     {kRadioA, C::RadioButton, u"A", {5, 110, 40, 10}, kGroupStart | kTabStop},
     {kRadioB, C::RadioButton, u"B", {50, 110, 40, 10}},
     {kRadioC, C::RadioButton, u"C", {95, 110, 40, 10}, kGroupStart | kTabStop},
-    {kTabs, C::Tab, u"", {5, 125, 200, 40}, kGroupStart | kTabStop},
+    {kTabs, C::Tab, u"", {5, 125, 200, 50}, kGroupStart | kTabStop},
 }};
 
 constexpr DialogTemplate kDialog{950,          u"User actions",
-                                 {0, 0, 210, 170}, u"Ms Shell Dlg",
+                                 {0, 0, 210, 180}, u"Ms Shell Dlg",
                                  8,            kDialogCaption | kDialogSysMenu | kDialogModalFrame,
                                  kControls};
+
+constexpr std::array<ControlTemplate, 3> kPageControls = {{
+    {kPageEdit, C::Edit, u"", {4, 4, 60, 12}, kAutoScroll | kTabStop},
+    {kPageAssign, C::DefPushButton, u"Assign", {70, 3, 50, 14}, kTabStop},
+    {kPageCheck, C::CheckBox, u"Page check", {126, 4, 60, 10}, kTabStop},
+}};
+
+constexpr DialogTemplate kPage{951, u"", {2, 16, 194, 24}, u"Ms Shell Dlg", 8, kDialogChild | kDialogVisible,
+                               kPageControls};
 
 // The state every row starts from, set from code as a dialog does in WM_INITDIALOG.
 void CommonSetUp(DialogHost& host) {
@@ -97,6 +106,11 @@ Step ClickTab(int tabs, int index) {
 Step ClickArrow(int upDown, bool up) {
     return {Step::Kind::ClickUpDownArrow, upDown, up ? 1 : -1, UserKey::Enter, 0, {}};
 }
+Notice ToPage(Notice notice) {
+    notice.toPage = true;
+    return notice;
+}
+
 Step Key(int focus, UserKey key) {
     return {Step::Kind::Key, focus, 0, key, 0, {}};
 }
@@ -331,12 +345,69 @@ std::vector<UserActionRow> MakeRows() {
          {},
          {},
          {Enabled(kApply, false)}});
+
+    // ---- The page inside the tab control
+    // Enter in a page's edit is the dialog's Enter: the page's button, drawn as a default one in its
+    // template, is not pressed.
+    add({"Enter in an edit of the page presses the dialog's default button, not the page's",
+         {},
+         {Key(kPageEdit, UserKey::Enter)},
+         {{kIdOk, kBnClicked, {}}},
+         {},
+         {}});
+    add({"Enter on a focused push button of the page presses nothing", {}, {Key(kPageAssign, UserKey::Enter)}, {},
+         {}, {}});
+    add({"Space on a focused push button of the page presses it",
+         {},
+         {Key(kPageAssign, UserKey::Space)},
+         {ToPage({kPageAssign, kBnClicked, {}})},
+         {},
+         {}});
+    add({"typing into an edit of the page",
+         {},
+         {Type(kPageEdit, u"a")},
+         {ToPage({kPageEdit, kEnUpdate, {}})},
+         {},
+         {}});
+
+    // ---- The tab strip and the keyboard
+    add({"Tab from the tab strip moves into the page", {}, {Key(kTabs, UserKey::Tab)}, {}, {}, {}, kPageEdit});
+    add({"Shift+Tab from the page's first control reaches the tab strip", {}, {Key(kPageEdit, UserKey::ShiftTab)}, {},
+         {}, {}, kTabs});
+    add({"Tab through the page and out of it", {},
+         {Key(kPageEdit, UserKey::Tab), Key(kPageAssign, UserKey::Tab), Key(kPageCheck, UserKey::Tab)}, {}, {}, {},
+         kList});
+    add({"Shift+Tab from the tab strip goes back to the control before it", {}, {Key(kTabs, UserKey::ShiftTab)}, {},
+         {}, {}, kRadioC});
+    add({"Shift+Tab from the first control wraps to the page's last", {}, {Key(kList, UserKey::ShiftTab)}, {}, {},
+         {}, kPageCheck});
+    add({"Ctrl+Tab in the page selects the next tab",
+         {},
+         {Key(kPageEdit, UserKey::CtrlTab)},
+         {{kTabs, kTcnSelChange, {TabIs(kTabs, 1)}}},
+         {},
+         {TabIs(kTabs, 1)}});
+    add({"Ctrl+Shift+Tab selects the previous tab, round the start",
+         {},
+         {Key(kEdit, UserKey::CtrlShiftTab)},
+         {{kTabs, kTcnSelChange, {TabIs(kTabs, 2)}}},
+         {},
+         {TabIs(kTabs, 2)}});
+    add({"Ctrl+Page Down and Ctrl+Page Up step through the tabs",
+         {},
+         {Key(kTabs, UserKey::CtrlPageDown), Key(kTabs, UserKey::CtrlPageDown), Key(kPageCheck, UserKey::CtrlPageUp)},
+         {{kTabs, kTcnSelChange, {TabIs(kTabs, 1)}},
+          {kTabs, kTcnSelChange, {TabIs(kTabs, 2)}},
+          {kTabs, kTcnSelChange, {TabIs(kTabs, 1)}}},
+         {},
+         {TabIs(kTabs, 1)}});
     return rows;
 }
 
 // ---- The runner
 
 bool IsContractCode(const DialogTemplate& dialog, int control, int code) {
+    // Only the procedure's own controls speak to it (and the dialog manager, below).
     const ControlTemplate* c = dialog.Find(control);
     if (c == nullptr) {
         // IDOK and IDCANCEL arrive from the dialog manager even without such a button.
@@ -463,72 +534,111 @@ bool Same(const Answer& a, const Answer& b) {
 struct Received {
     int control = 0;
     int code = 0;
+    bool toPage = false;
     std::vector<Answer> answers;  // the row's watched facets as read while the notice was handled
 };
 
 std::string Show(const Received& r) {
     std::ostringstream out;
-    out << "control " << r.control << " code " << r.code;
+    out << "control " << r.control << " code " << r.code << (r.toPage ? " to the page" : "");
     for (const Answer& a : r.answers) {
         out << "; " << Show(a);
     }
     return out.str();
 }
 
-// The procedure of the table's dialog: sets the dialog up in OnInit and records each contract notice
-// with what the host answered while it was handled.
-class RowProcedure final : public DialogProcedure {
-  public:
-    RowProcedure(const UserActionRow& row, std::vector<std::pair<int, Facet>> watched)
-        : row_(row), watched_(std::move(watched)) {}
-
-    bool OnInit(DialogHost& host) override {
-        host_ = &host;
-        CommonSetUp(host);
-        if (row_.prepare) {
-            row_.prepare(host);
-        }
-        return true;
-    }
-    bool OnCommand(int controlId, int notifyCode) override {
-        Record(controlId, notifyCode);
-        return true;
-    }
-    bool OnNotify(int controlId, int notifyCode) override {
-        Record(controlId, notifyCode);
-        return true;
-    }
-
+// What both procedures share: the notices received, in order, with what the host answered.
+struct Recorder {
+    const UserActionRow& row;
+    std::vector<std::pair<int, Facet>> watched;
+    DialogHost* host = nullptr;      // the dialog's
+    DialogHost* pageHost = nullptr;  // the page's
     std::vector<Received> received;
 
-  private:
-    void Record(int control, int code) {
-        if (host_ == nullptr || !IsContractCode(kDialog, control, code)) {
+    void Record(const DialogTemplate& dialog, bool toPage, int control, int code) {
+        // A page's control speaking to the dialog is a fault the table must see.
+        const bool foreign = !toPage && kPage.Find(control) != nullptr;
+        if (host == nullptr || (!foreign && !IsContractCode(dialog, control, code))) {
             return;
         }
-        Received r{control, code, {}};
-        for (const auto& [id, facet] : watched_) {
-            r.answers.push_back(Read(*host_, id, facet));
+        Received r{control, code, toPage, {}};
+        for (const auto& [id, facet] : watched) {
+            r.answers.push_back(Read(*host, id, facet));
         }
         // A repeat with nothing changed counts once.
         const bool repeat = !received.empty() && received.back().control == control &&
-                            received.back().code == code &&
+                            received.back().code == code && received.back().toPage == toPage &&
                             std::equal(r.answers.begin(), r.answers.end(), received.back().answers.begin(),
                                        received.back().answers.end(), Same);
         if (!repeat) {
             received.push_back(std::move(r));
         }
-        if (row_.react) {
-            row_.react(*host_, control, code);
+        if (row.react && !toPage) {
+            row.react(*host, control, code);
+        }
+    }
+};
+
+// The page's procedure: records its notices.
+class PageProcedure final : public DialogProcedure {
+  public:
+    explicit PageProcedure(Recorder& recorder) : recorder_(recorder) {}
+    bool OnInit(DialogHost& host) override {
+        recorder_.pageHost = &host;
+        return true;
+    }
+    bool OnCommand(int controlId, int notifyCode) override {
+        recorder_.Record(kPage, true, controlId, notifyCode);
+        return true;
+    }
+    bool OnNotify(int controlId, int notifyCode) override {
+        recorder_.Record(kPage, true, controlId, notifyCode);
+        return true;
+    }
+
+  private:
+    Recorder& recorder_;
+};
+
+// The procedure of the table's dialog: sets the dialog up in OnInit, with its page, and records
+// each contract notice with what the host answered while it was handled.
+class RowProcedure final : public DialogProcedure {
+  public:
+    RowProcedure(Recorder& recorder, UiServices& services) : recorder_(recorder), services_(services) {}
+
+    bool OnInit(DialogHost& host) override {
+        CommonSetUp(host);
+        page_ = services_.CreateChildDialog(host, kTabs, kPage, pageProcedure_);
+        EXPECT_NE(page_, nullptr) << "the page was not created";
+        if (recorder_.row.prepare) {
+            recorder_.row.prepare(host);
+        }
+        recorder_.host = &host;
+        return true;
+    }
+    bool OnCommand(int controlId, int notifyCode) override {
+        recorder_.Record(kDialog, false, controlId, notifyCode);
+        return true;
+    }
+    bool OnNotify(int controlId, int notifyCode) override {
+        recorder_.Record(kDialog, false, controlId, notifyCode);
+        return true;
+    }
+    void OnDestroy() override {
+        if (page_ != nullptr) {
+            services_.DestroyChildDialog(page_);
+            page_ = nullptr;
         }
     }
 
-    const UserActionRow& row_;
-    std::vector<std::pair<int, Facet>> watched_;
-    DialogHost* host_ = nullptr;
+  private:
+    Recorder& recorder_;
+    UiServices& services_;
+    PageProcedure pageProcedure_{recorder_};
+    DialogHost* page_ = nullptr;
 };
 
-void Perform(const Step& step, DialogHost& host, UserActionDriver& driver) {
+void Perform(const Step& step, DialogHost& host, DialogHost* page, UserActionDriver& driver) {
     switch (step.kind) {
         case Step::Kind::ClickListItem:
             driver.ClickListItem(step.control, step.index);
@@ -553,7 +663,12 @@ void Perform(const Step& step, DialogHost& host, UserActionDriver& driver) {
     // Keys go to the focused control; a step that continues in the control already focused (an
     // opened drop-down list, a selection being extended) leaves the focus where it is.
     if (driver.FocusedControl() != step.control) {
-        host.SetFocus(step.control);
+        if (kPage.Find(step.control) != nullptr) {
+            ASSERT_NE(page, nullptr);
+            page->SetFocus(step.control);
+        } else {
+            host.SetFocus(step.control);
+        }
     }
     if (step.kind == Step::Kind::Key) {
         driver.PressKey(step.key, step.letter);
@@ -568,6 +683,10 @@ void Perform(const Step& step, DialogHost& host, UserActionDriver& driver) {
 
 const DialogTemplate& UserActionDialog() {
     return kDialog;
+}
+
+const DialogTemplate& UserActionPage() {
+    return kPage;
 }
 
 const std::vector<UserActionRow>& UserActionRows() {
@@ -599,31 +718,32 @@ void RunUserActionRow(const UserActionRow& row, UserActionDriver& driver) {
             }
         }
     }
-    RowProcedure procedure(row, watched);
+    Recorder recorder{row, watched, nullptr, nullptr, {}};
+    RowProcedure procedure(recorder, driver.Services());
     DialogHost& host = driver.Open(kDialog, procedure);
-    EXPECT_TRUE(procedure.received.empty()) << "the set-up from code sent " << Show(procedure.received.front());
-    procedure.received.clear();
+    EXPECT_TRUE(recorder.received.empty()) << "the set-up from code sent " << Show(recorder.received.front());
+    recorder.received.clear();
 
     for (const Step& step : row.steps) {
-        Perform(step, host, driver);
+        Perform(step, host, recorder.pageHost, driver);
     }
 
     // The notices, in order, each with what the host answered while it was handled.
-    for (std::size_t i = 0; i < std::max(row.notices.size(), procedure.received.size()); ++i) {
+    for (std::size_t i = 0; i < std::max(row.notices.size(), recorder.received.size()); ++i) {
         if (i >= row.notices.size()) {
-            ADD_FAILURE() << "unexpected notice " << i + 1 << ": " << Show(procedure.received[i]);
+            ADD_FAILURE() << "unexpected notice " << i + 1 << ": " << Show(recorder.received[i]);
             continue;
         }
         const Notice& expected = row.notices[i];
-        if (i >= procedure.received.size()) {
+        if (i >= recorder.received.size()) {
             ADD_FAILURE() << "missing notice " << i + 1 << ": control " << expected.control << " code "
-                          << expected.code;
+                          << expected.code << (expected.toPage ? " to the page" : "");
             continue;
         }
-        const Received& got = procedure.received[i];
-        EXPECT_TRUE(got.control == expected.control && got.code == expected.code)
+        const Received& got = recorder.received[i];
+        EXPECT_TRUE(got.control == expected.control && got.code == expected.code && got.toPage == expected.toPage)
             << "notice " << i + 1 << ": got " << Show(got) << "; expected control " << expected.control
-            << " code " << expected.code;
+            << " code " << expected.code << (expected.toPage ? " to the page" : "");
         for (const Answer& want : expected.answers) {
             const auto it = std::find_if(got.answers.begin(), got.answers.end(), [&](const Answer& a) {
                 return a.control == want.control && a.facet == want.facet;

@@ -6,6 +6,10 @@
 // supplies a driver that performs the actions through that host's real input; the runner here
 // checks the rows the same way on every host.
 //
+// A page (a child dialog in the tab control) never acts on Enter, and its notices go to its own
+// procedure; the keyboard reaches the tab strip with Tab and changes the tab with Ctrl+Tab and the
+// like from anywhere in the window.
+//
 // Only the notices the host contract defines are compared: BN_CLICKED from buttons, LBN_SELCHANGE and
 // CBN_SELCHANGE from lists, EN_UPDATE from edits and TCN_SELCHANGE from the tab control. Others a
 // real control may send as well (focus, drop-down opened, text at its limit) are not part of the
@@ -22,6 +26,7 @@
 #include "ui/dialog_host.h"
 #include "ui/dialog_procedure.h"
 #include "ui/templates/template_types.h"
+#include "ui/ui_services.h"
 
 namespace korvan::user_actions {
 
@@ -41,11 +46,20 @@ enum : int {
     kRadioA = 111,         // radio buttons A and B form a group, C one of its own
     kRadioB = 112,
     kRadioC = 113,
-    kTabs = 114,  // tab control: One, Two, Three
+    kTabs = 114,  // tab control: One, Two, Three, holding the page below
 };
 
-// The dialog every row runs in (kIdOk is its default button, kIdCancel its cancel button).
+// Controls of the page (a child dialog) inside kTabs.
+enum : int {
+    kPageEdit = 120,     // edit
+    kPageAssign = 121,   // push button drawn as a default one in the template, as page 9 has
+    kPageCheck = 122,    // check box
+};
+
+// The dialog every row runs in (kIdOk is its default button, kIdCancel its cancel button), and
+// its page, created in kTabs as the dialog opens.
 const DialogTemplate& UserActionDialog();
+const DialogTemplate& UserActionPage();
 
 enum class UserKey {
     Down,
@@ -57,8 +71,13 @@ enum class UserKey {
     Enter,
     Escape,
     Tab,
+    ShiftTab,
     AltDown,  // opens a drop-down list
     Letter,   // the character given with it
+    CtrlTab,  // these four change the tab from anywhere in the window
+    CtrlShiftTab,
+    CtrlPageDown,
+    CtrlPageUp,
 };
 
 // Performs user actions through one host's real input. Keys and text go to the control that has
@@ -66,6 +85,8 @@ enum class UserKey {
 class UserActionDriver {
   public:
     virtual ~UserActionDriver() = default;
+    // The services the procedure creates its page with.
+    virtual UiServices& Services() = 0;
     // Opens the dialog over `procedure`, shown and active, and returns its host once OnInit has run.
     virtual DialogHost& Open(const DialogTemplate& dialog, DialogProcedure& procedure) = 0;
     // Closes it again (the procedure's OnDestroy runs).
@@ -86,7 +107,8 @@ class UserActionDriver {
     // Puts the text on the clipboard and pastes it with the keyboard.
     virtual void Paste(std::u16string_view text) = 0;
 
-    // The id of the control that has the keyboard focus, 0 when none of the dialog's has it.
+    // The id of the control that has the keyboard focus, of the dialog or of its page; 0 when none
+    // of theirs has it.
     virtual int FocusedControl() = 0;
 };
 
@@ -110,6 +132,7 @@ struct Notice {
     int code = 0;  // a WM_COMMAND notification code, or kTcnSelChange for the tab control's WM_NOTIFY
     // What the host answers while the procedure handles this notice.
     std::vector<Answer> answers;
+    bool toPage = false;  // received by the page's procedure, not the dialog's
 };
 
 struct Step {

@@ -100,8 +100,8 @@ TEST(EnglishTexts, TextsThatMustBeExact) {
 TEST(EnglishTexts, TableHoldsEveryEntryOnceInAscendingOrder) {
     const auto texts = EnglishTexts();
     // The catalogue entries, the two access-denied hints, two firmware file reasons, a too-long
-    // password and five reasons why a configuration file could not be read.
-    EXPECT_EQ(texts.size(), 275u);
+    // password, five reasons why a configuration file could not be read and a disconnected gateway.
+    EXPECT_EQ(texts.size(), 276u);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_GT(texts[i].id, 0);
         EXPECT_LT(texts[i].id, kCatalogueSlots);

@@ -373,6 +373,31 @@ TEST_F(LinkFixture, AReadThatFailsWhileItsCommandWaitsShowsTheMessage) {
     EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange));
 }
 
+TEST_F(LinkFixture, AGoneDeviceIsToldFromAFailedTransferUntilTheNextCommand) {
+    {
+        LinkOperation command(link);
+        link.RequestReply();
+        ASSERT_TRUE(device->WaitReadsStarted(1));
+        device->FailPendingRead(HidTransfer::kGone);
+        ASSERT_TRUE(sink.WaitMessages(1));  // the same message as any refused transfer
+        EXPECT_FALSE(link.WaitReply(link.Timeouts().exchange));
+        EXPECT_FALSE(link.HasDevice());
+        EXPECT_TRUE(link.DeviceGone());
+    }
+    EXPECT_TRUE(link.DeviceGone()) << "the failed command's caller asks after it has ended";
+    LinkOperation next(link);
+    EXPECT_FALSE(link.DeviceGone());
+}
+
+TEST_F(LinkFixture, AFailedTransferOfADeviceStillThereIsNoDisconnection) {
+    LinkOperation command(link);
+    link.RequestReply();
+    ASSERT_TRUE(device->WaitReadsStarted(1));
+    device->FailPendingRead(HidTransfer::kFailed);
+    ASSERT_TRUE(sink.WaitMessages(1));
+    EXPECT_FALSE(link.DeviceGone());
+}
+
 TEST_F(LinkFixture, AReportReadForAnEndedCommandIsNeverTheNextCommandsAnswer) {
     {
         LinkOperation command(link);
@@ -461,6 +486,32 @@ TEST_F(LinkFixture, NoCopyOfThePasswordStaysInTheLinkAfterTheExchange) {
     const auto* begin = reinterpret_cast<const char*>(&link);
     const std::string_view memory(begin, sizeof(ReportLink));
     EXPECT_EQ(memory.find(password), std::string_view::npos) << "the password is still in the link";
+}
+
+// A password change carries the new password in its payload as well: neither it nor the old one
+// stays in the link once the request is written.
+TEST_F(LinkFixture, NoCopyOfANewPasswordStaysInTheLinkAfterAPasswordChange) {
+    const std::string oldPassword = "Old-7Qx#2z", newPassword = "New-9Wy$4k";
+    Report request = Request(kPasswordCommand);
+    std::copy(newPassword.begin(), newPassword.end(), link.Tx().begin() + kNewPasswordOffset);
+    std::copy(oldPassword.begin(), oldPassword.end(), link.Tx().begin() + kPasswordFieldOffset);
+    request = link.Tx();
+    device->Expect(request, {InputReport(kPasswordStatusCode, {kAnswerAccepted})});
+    link.StartRequest();
+    // The operation wipes its own TxReport once the writer has its copy (ChangePassword does).
+    std::fill_n(link.Tx().begin() + kNewPasswordOffset, kNewPasswordSize, 0);
+    std::fill_n(link.Tx().begin() + kPasswordFieldOffset, kPasswordFieldSize, 0);
+    ASSERT_TRUE(link.WaitSent(kGuard));
+    link.RequestReply();
+    ASSERT_TRUE(link.WaitReply(kGuard));
+    for (int i = 0; i < 500 && link.Activity().writerBusy; ++i) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+
+    const auto* begin = reinterpret_cast<const char*>(&link);
+    const std::string_view memory(begin, sizeof(ReportLink));
+    EXPECT_EQ(memory.find(newPassword), std::string_view::npos) << "the new password is still in the link";
+    EXPECT_EQ(memory.find(oldPassword), std::string_view::npos) << "the old password is still in the link";
 }
 
 }  // namespace

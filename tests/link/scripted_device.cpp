@@ -58,10 +58,11 @@ void ScriptedDevice::RefuseNextRead() {
     refuseNextRead_ = true;
 }
 
-void ScriptedDevice::FailPendingRead() {
+void ScriptedDevice::FailPendingRead(HidTransfer how) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         failPendingRead_ = true;
+        pendingReadEnds_ = how;
     }
     changed_.notify_all();
 }
@@ -188,7 +189,7 @@ HidTransfer ScriptedDevice::Read(Report& report) {
     changed_.wait(lock, [&] { return closed_ || !input_.empty() || failPendingRead_; });
     if (failPendingRead_ && !closed_) {
         failPendingRead_ = false;
-        return HidTransfer::kFailed;
+        return pendingReadEnds_;
     }
     if (closed_) {
         if (holdReadAfterClose_) {

@@ -42,8 +42,9 @@ class ScriptedDevice : public std::enable_shared_from_this<ScriptedDevice> {
 
     // The next read fails as a refused transfer.
     void RefuseNextRead();
-    // A read in progress (or the next one) fails, as when the gateway is unplugged under it.
-    void FailPendingRead();
+    // A read in progress (or the next one) fails, as when the gateway is unplugged under it:
+    // kFailed from a back end that cannot tell, kGone from one that saw the device go.
+    void FailPendingRead(HidTransfer how = HidTransfer::kFailed);
     // The next read, once the handle is closed, waits for ReleaseRead() and then completes with
     // `stale`, as a transfer that finishes after its handle was closed.
     void CompleteReadAfterClose(const Report& stale);
@@ -86,6 +87,7 @@ class ScriptedDevice : public std::enable_shared_from_this<ScriptedDevice> {
     bool writeReleased_ = false;
     bool readReleased_ = false;
     bool failPendingRead_ = false;
+    HidTransfer pendingReadEnds_ = HidTransfer::kFailed;
     bool refuseNextRead_ = false;
     bool holdReadAfterClose_ = false;
     Report stale_{};

@@ -27,6 +27,8 @@ struct FakeHandleState {
     bool failRead = false;
     bool failWrite = false;
     bool holdWrites = false;  // a write stays in the handle until this is cleared, as one stuck in the system
+    bool goneOnWrite = false;  // writes fail as on a node whose device is gone (ENODEV)
+    bool hangUp = false;       // the node hangs up, as hidraw does when its device is unplugged
     bool woken = false;
     int closes = 0;
     int waits = 0;  // calls of WaitForInput: each is one wake-up of the reader
@@ -52,9 +54,14 @@ class FakeHandle final : public RawHidHandle {
         std::unique_lock<std::mutex> lock(state_->mutex);
         ++state_->waits;
         state_->changed.notify_all();
-        state_->changed.wait(lock, [&] { return !state_->input.empty() || state_->failRead || state_->woken; });
+        state_->changed.wait(lock, [&] {
+            return !state_->input.empty() || state_->failRead || state_->woken || state_->hangUp;
+        });
         if (state_->woken) {
             return Wait::kWoken;
+        }
+        if (state_->hangUp) {
+            return Wait::kGone;
         }
         return state_->failRead ? Wait::kFailed : Wait::kReport;
     }
@@ -85,7 +92,10 @@ class FakeHandle final : public RawHidHandle {
         state_->changed.notify_all();
         state_->changed.wait(lock, [&] { return !state_->holdWrites; });
         if (state_->failWrite) {
-            return -1;
+            return kFailedResult;
+        }
+        if (state_->goneOnWrite) {
+            return kGoneResult;
         }
         state_->written.emplace_back(data, data + length);
         return static_cast<int>(length);
@@ -182,7 +192,7 @@ TEST_F(WaitingDeviceFixture, CloseEndsABlockedReadAndEveryLaterCall) {
     EXPECT_EQ(state->closes, 1);
 }
 
-TEST_F(WaitingDeviceFixture, CloseReturnsAtOnceWhileAWriteIsStuckAndTheHandleGoesWhenTheWriteReturns) {
+TEST_F(WaitingDeviceFixture, CloseEndsAWriteStuckInTheSystemAtOnceAndTheHandleGoesWhenTheSystemLetsGo) {
     state->holdWrites = true;
     auto write = std::async(std::launch::async, [this] { return device.Write(Report{}); });
     {
@@ -197,14 +207,15 @@ TEST_F(WaitingDeviceFixture, CloseReturnsAtOnceWhileAWriteIsStuckAndTheHandleGoe
     auto flush = std::async(std::launch::async, [this] { device.FlushInput(); });
     auto close = std::async(std::launch::async, [this] { device.Close(); });
 
-    // Bounds on a hang, not timings: each of these returns without the stuck write.
+    // Bounds on a hang, not timings: each of these returns without the stuck write, the write
+    // itself included (the thread that called it is joined when the tool ends).
     const auto ready = [](auto& call) {
         return call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     };
     EXPECT_TRUE(ready(close));
     EXPECT_TRUE(ready(read));
     EXPECT_TRUE(ready(flush));
-    EXPECT_EQ(read.get(), HidTransfer::kClosed);
+    const bool writeEnded = ready(write);
     int closesWhileStuck = 0;
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -212,12 +223,32 @@ TEST_F(WaitingDeviceFixture, CloseReturnsAtOnceWhileAWriteIsStuckAndTheHandleGoe
         state->holdWrites = false;  // the system gives the write back
     }
     state->changed.notify_all();
+    EXPECT_TRUE(writeEnded) << "Close() left the caller of a stuck write waiting for the system";
+    EXPECT_EQ(write.get(), HidTransfer::kClosed);
+    EXPECT_EQ(read.get(), HidTransfer::kClosed);
+    EXPECT_EQ(device.Write(Report{}), HidTransfer::kClosed);
     EXPECT_EQ(closesWhileStuck, 0) << "the handle was released while a write was still in it";
-    // The system took the report before it gave the write back.
-    EXPECT_EQ(write.get(), HidTransfer::kCompleted);
-    std::lock_guard<std::mutex> lock(state->mutex);
-    EXPECT_EQ(state->closes, 1) << "the handle was not released when the stuck write returned";
+    // The output thread lets go of the handle once the system has given the write back.
+    std::unique_lock<std::mutex> lock(state->mutex);
+    EXPECT_TRUE(state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->closes == 1; }))
+        << "the handle was not released when the stuck write returned";
     EXPECT_EQ(state->writeCalls, 1);
+}
+
+TEST_F(WaitingDeviceFixture, AReportHandedOverAfterCloseIsNeverWritten) {
+    device.Close();
+    EXPECT_EQ(device.Write(Report{}), HidTransfer::kClosed);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    EXPECT_EQ(state->writeCalls, 0);
+    EXPECT_EQ(state->closes, 1);
+}
+
+TEST_F(WaitingDeviceFixture, AGoneDeviceIsToldFromAFailedOne) {
+    state->goneOnWrite = true;
+    EXPECT_EQ(device.Write(Report{}), HidTransfer::kGone);
+    state->hangUp = true;
+    Report report{};
+    EXPECT_EQ(device.Read(report), HidTransfer::kGone);
 }
 
 TEST_F(WaitingDeviceFixture, AWaitingReadSleepsUntilAReportComes) {

@@ -27,6 +27,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <memory>
@@ -317,6 +318,76 @@ TEST_F(MainWindowTest, EveryPageHasTheFocusWithinReachAfterATabChange) {
     EXPECT_EQ(Tabs()->currentIndex(), 1);
     EXPECT_NE(Page(kPageTable[1].dialogId), nullptr);
     EXPECT_EQ(QApplication::focusWidget(), Tabs()) << "the focus stays on the tabs";
+}
+
+// Enter in a text field of page 9 starts nothing: the page's "Assign" button, which sends an
+// assignment to the gateway at once, is not the window's default button. (A message box that a
+// wrongly pressed button opens is closed, so that the test fails instead of waiting.)
+TEST_F(MainWindowTest, EnterInAFieldOfTheTavrelPageSendsNothing) {
+    QWidget* main = host->Window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ClickTab(9);
+    QApplication::processEvents();
+    const int dialogId = kPageTable[9].dialogId;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [main] {
+        if (QWidget* box = QApplication::activeModalWidget(); box != nullptr && box != main) {
+            box->close();
+        }
+    });
+    closer.start(20);
+    const std::uint64_t requests = gateway->RequestsReceived();
+    for (const int field : {kTavrelNameId, kTavrelCloseSmsId, kTavrelOpenSmsId}) {
+        SCOPED_TRACE(field);
+        auto* edit = PageControl<QLineEdit>(dialogId, field);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(gateway->RequestsReceived(), requests) << "Enter sent a request to the gateway";
+    EXPECT_EQ(QApplication::activeModalWidget(), main) << "Enter opened a window";
+}
+
+// The tabs are a tab stop from the page's controls in both directions, and Ctrl+Tab,
+// Ctrl+Page Down, Ctrl+Page Up and Ctrl+Shift+Tab show the next and previous page from inside a page.
+TEST_F(MainWindowTest, TheKeyboardReachesTheTabsAndChangesThePage) {
+    QWidget* main = host->Window();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QWidget* page = Page(kPageTable[0].dialogId);
+    ASSERT_NE(page, nullptr);
+    PressKey(main, Qt::Key_Backtab, Qt::ShiftModifier);
+    if (QApplication::focusWidget() != Tabs()) {
+        Tabs()->setFocus(Qt::OtherFocusReason);
+    }
+    PressKey(main, Qt::Key_Tab);
+    EXPECT_TRUE(page->isAncestorOf(QApplication::focusWidget())) << "Tab did not go from the tabs into the page";
+    PressKey(main, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Tabs()) << "Shift+Tab did not go back to the tabs";
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    } steps[] = {{Qt::Key_Tab, Qt::ControlModifier, 1},
+                 {Qt::Key_PageDown, Qt::ControlModifier, 2},
+                 {Qt::Key_PageUp, Qt::ControlModifier, 1},
+                 {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0}};
+    PressKey(main, Qt::Key_Tab);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.page);
+        QWidget* shown = Page(kPageTable[static_cast<std::size_t>(Tabs()->currentIndex())].dialogId);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(shown->isAncestorOf(QApplication::focusWidget())) << "the focus is not in the page";
+        PressKey(main, step.key, step.modifiers);
+        QApplication::processEvents();
+        EXPECT_EQ(Tabs()->currentIndex(), step.page);
+        EXPECT_NE(Page(kPageTable[static_cast<std::size_t>(step.page)].dialogId), nullptr);
+    }
 }
 
 TEST_F(MainWindowTest, ShowsPageZeroAfterStart) {

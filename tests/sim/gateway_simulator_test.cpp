@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/discovery.h"
+#include "model/defaults.h"
 #include "sim_client.h"
 
 namespace korvan::test {
@@ -63,8 +64,23 @@ TEST(GatewayChecksum, CheckValues) {
     EXPECT_EQ(GatewayChecksum(zeros), 0x4DBF);
 }
 
+// Unless an image is given, the gateway holds what File > New makes, as a gateway set up afresh
+// would, rather than a blank image whose pages show nothing.
+TEST(GatewaySimulator, StartsWithANewConfigurationUnlessGivenAnImage) {
+    ConfigImage fresh;
+    ResetToDefaults(fresh);
+    GatewayImage expected{};
+    std::copy(fresh.Data().begin(), fresh.Data().end(), expected.begin());
+    EXPECT_EQ(GatewaySimulator(Options()).Image(), expected);
+
+    GatewaySimulatorOptions seeded = Options();
+    seeded.image = Pattern(7);
+    EXPECT_EQ(GatewaySimulator(seeded).Image(), Pattern(7));
+}
+
 TEST(GatewaySimulator, EveryProtectedRequestWithAWrongPasswordGetsTheWrongPasswordReply) {
     GatewaySimulator gateway(Options());
+    const GatewayImage before = gateway.Image();
     SimClient client(gateway);
     const Report requests[] = {
         WritePacket(Pattern(1), 0, "4321"),
@@ -83,7 +99,7 @@ TEST(GatewaySimulator, EveryProtectedRequestWithAWrongPasswordGetsTheWrongPasswo
         EXPECT_TRUE(client.NextIs(5, {0xFF}));
     }
     EXPECT_EQ(gateway.Password(), kPassword);
-    EXPECT_EQ(gateway.Image(), GatewayImage{});
+    EXPECT_EQ(gateway.Image(), before);
     // Version query and Tavrel assignment are not protected.
     ASSERT_EQ(client.Send(10, {4}, "4321"), HidTransfer::kCompleted);
     EXPECT_TRUE(NothingPending(client));
@@ -121,6 +137,7 @@ TEST(GatewaySimulator, ThreePhaseWriteStoresEachPhaseAndAcknowledgesItTwice) {
 
 TEST(GatewaySimulator, WritePacketsOutOfSequenceAbandonTheTransfer) {
     GatewaySimulator gateway(Options());
+    const GatewayImage before = gateway.Image();
     SimClient client(gateway);
     const GatewayImage image = Pattern(9);
     for (std::size_t k : {0, 1, 3}) {
@@ -131,7 +148,7 @@ TEST(GatewaySimulator, WritePacketsOutOfSequenceAbandonTheTransfer) {
         ASSERT_EQ(client.Send(WritePacket(image, k)), HidTransfer::kCompleted);
     }
     EXPECT_TRUE(NothingPending(client));
-    EXPECT_EQ(gateway.Image(), GatewayImage{});
+    EXPECT_EQ(gateway.Image(), before);
 }
 
 TEST(GatewaySimulator, ReadStreamsTheImageInIndexOrder) {
@@ -512,7 +529,7 @@ TEST(GatewaySimulator, UnplugFailsOpenHandlesAndHidesTheGatewayUntilPluggedIn) {
     SimClient other(*gateway);
 
     auto pendingRead = std::async(std::launch::async, [&other] { return other.Next(); });
-    EXPECT_EQ(client.Send(8, {1}, kPassword), HidTransfer::kFailed);
+    EXPECT_EQ(client.Send(8, {1}, kPassword), HidTransfer::kGone);
     EXPECT_FALSE(pendingRead.get()) << "a read pending at the unplugging fails";
     EXPECT_FALSE(gateway->Plugged());
     EXPECT_TRUE(enumerator->Enumerate()->empty());
@@ -520,7 +537,7 @@ TEST(GatewaySimulator, UnplugFailsOpenHandlesAndHidesTheGatewayUntilPluggedIn) {
 
     gateway->SetPlugged(true);
     ASSERT_EQ(enumerator->Enumerate()->size(), 1u);
-    EXPECT_EQ(client.Send(6, {}, ""), HidTransfer::kFailed) << "old handles stay dead";
+    EXPECT_EQ(client.Send(6, {}, ""), HidTransfer::kGone) << "old handles stay dead";
     HidOpenResult reopened = enumerator->Open(kSimulatorPath);
     ASSERT_TRUE(reopened.device);
     EXPECT_EQ(reopened.device->Write(Request(8, {1}, kPassword)), HidTransfer::kCompleted);
@@ -531,7 +548,7 @@ TEST(GatewaySimulator, UnplugWithAReplugTimeComesBackByItself) {
     options.faults.push_back({SimFaultKind::kUnplug, 6, 0, 20});
     GatewaySimulator gateway(options);
     SimClient client(gateway);
-    EXPECT_EQ(client.Send(6, {}, ""), HidTransfer::kFailed);
+    EXPECT_EQ(client.Send(6, {}, ""), HidTransfer::kGone);
     const auto deadline = std::chrono::steady_clock::now() + kGuard;
     while (!gateway.Plugged() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();

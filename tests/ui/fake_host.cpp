@@ -226,6 +226,12 @@ void FakeDialog::SetTextLimit(int id, int characters) {
 void FakeDialog::SetFocus(int id) {
     if (FakeControl* c = Find(id)) {
         focus_ = id;
+        focusFromInit_ = false;
+        if (IsPage()) {
+            parent_->focusPage_ = this;
+        } else {
+            focusPage_ = nullptr;
+        }
         // As WM_NEXTDLGCTL does, an edit given the focus has its whole text selected.
         if (c->Kind() == ControlClass::Edit) {
             c->anchor = 0;
@@ -688,24 +694,95 @@ void FakeDialog::FocusFirstTabStop() {
     for (const ControlTemplate& t : layout_.controls) {
         if (t.id != -1 && TakesTab(controls_[t.id])) {
             SetFocus(t.id);
+            focusFromInit_ = true;
             return;
         }
     }
 }
 
-void FakeDialog::MoveFocusToNextTabStop() {
-    const auto& all = layout_.controls;
-    std::size_t at = 0;
-    while (at < all.size() && all[at].id != focus_) {
-        ++at;
-    }
-    for (std::size_t step = 1; step <= all.size(); ++step) {
-        const ControlTemplate& next = all[(at + step) % all.size()];
-        if (next.id != -1 && TakesTab(controls_[next.id])) {
-            SetFocus(next.id);
-            return;
+FakeDialog& FakeDialog::FocusWindow() {
+    return focusPage_ != nullptr ? *focusPage_ : *this;
+}
+
+std::vector<std::pair<FakeDialog*, int>> FakeDialog::TabStops() {
+    std::vector<std::pair<FakeDialog*, int>> stops;
+    for (const ControlTemplate& t : layout_.controls) {
+        if (t.id == -1) {
+            continue;
+        }
+        if (TakesTab(controls_[t.id])) {
+            stops.emplace_back(this, t.id);
+        }
+        if (t.kind == ControlClass::Tab) {
+            for (FakeDialog* page : fake_.ChildrenOf(this)) {
+                if (!page->IsPage()) {
+                    continue;
+                }
+                for (const auto& stop : page->TabStops()) {
+                    stops.push_back(stop);
+                }
+            }
         }
     }
+    return stops;
+}
+
+void FakeDialog::MoveFocusToTabStop(bool forward) {
+    const auto stops = TabStops();
+    if (stops.empty()) {
+        return;
+    }
+    FakeDialog& window = FocusWindow();
+    const auto at = std::find(stops.begin(), stops.end(), std::make_pair(&window, window.focus_));
+    const std::size_t count = stops.size();
+    std::size_t next = 0;
+    if (at == stops.end()) {
+        next = forward ? 0 : count - 1;
+    } else {
+        const auto index = static_cast<std::size_t>(at - stops.begin());
+        next = forward ? (index + 1) % count : (index + count - 1) % count;
+    }
+    stops[next].first->SetFocus(stops[next].second);
+}
+
+void FakeDialog::StepTabs(bool forward) {
+    for (const ControlTemplate& t : layout_.controls) {
+        if (t.kind != ControlClass::Tab || t.id == -1) {
+            continue;
+        }
+        const FakeControl& tabs = controls_[t.id];
+        const int count = static_cast<int>(tabs.tabs.size());
+        if (count > 1 && tabs.enabled && tabs.visible) {
+            SelectTab(t.id, (tabs.tabSelection + (forward ? 1 : count - 1)) % count);
+        }
+        return;
+    }
+}
+
+void FakeDialog::PressEnter(FakeDialog& focusWindow) {
+    const FakeControl* c = focusWindow.focus_ != 0 ? focusWindow.Find(focusWindow.focus_) : nullptr;
+    const bool button =
+        c != nullptr && (c->Kind() == ControlClass::PushButton || c->Kind() == ControlClass::DefPushButton);
+    if (&focusWindow != this) {
+        // A page never acts on Enter: in one of its edits Enter is this window's, on one of its
+        // buttons nobody's (only Space and a click press a page's button).
+        if (button) {
+            return;
+        }
+    } else if (button && (!focusWindow.focusFromInit_ || c->Kind() == ControlClass::DefPushButton)) {
+        procedure_.OnCommand(focus_, kBnClicked);
+        return;
+    }
+    int target = kIdOk;
+    for (const ControlTemplate& t : layout_.controls) {
+        if (t.kind == ControlClass::DefPushButton && t.id != -1) {
+            target = t.id;
+        }
+    }
+    if (HasControl(target) && !controls_[target].enabled) {
+        return;
+    }
+    procedure_.OnCommand(target, kBnClicked);
 }
 
 void FakeDialog::PressKey(FakeKey key, char16_t letter) {
@@ -713,9 +790,31 @@ void FakeDialog::PressKey(FakeKey key, char16_t letter) {
         FAKE_HOST_FAILURE() << "key pressed in a closed window";
         return;
     }
-    FakeControl* c = focus_ != 0 ? Reachable(focus_, "press a key") : nullptr;
+    const bool managerKey = key == FakeKey::Tab || key == FakeKey::ShiftTab || key == FakeKey::Enter ||
+                            key == FakeKey::Escape || key == FakeKey::CtrlTab || key == FakeKey::CtrlShiftTab ||
+                            key == FakeKey::CtrlPageDown || key == FakeKey::CtrlPageUp;
+    // A key pressed while a page's control has the focus goes to that control.
+    if (!IsPage() && focusPage_ != nullptr) {
+        const FakeControl* pageFocus = focusPage_->focus_ != 0 ? focusPage_->Find(focusPage_->focus_) : nullptr;
+        if (!managerKey || (pageFocus != nullptr && pageFocus->dropped)) {
+            focusPage_->PressKey(key, letter);
+            return;
+        }
+    }
+    // (While a page has the focus, this window's own focused control plays no part.)
+    FakeControl* c = focus_ != 0 && focusPage_ == nullptr ? Reachable(focus_, "press a key") : nullptr;
     const int id = focus_;
     const ControlClass kind = c != nullptr ? c->Kind() : ControlClass::Static;
+    // In a page the dialog manager of the top-level window takes its keys.
+    if (IsPage() && managerKey && (c == nullptr || !c->dropped)) {
+        FakeDialog* top = parent_;
+        while (top->IsPage()) {
+            top = top->parent_;
+        }
+        top->focusPage_ = this;
+        top->PressKey(key, letter);
+        return;
+    }
     // An opened drop-down list takes every key until Enter or Esc closes it.
     if (c != nullptr && c->dropped) {
         if (key == FakeKey::Enter || key == FakeKey::Escape) {
@@ -732,28 +831,23 @@ void FakeDialog::PressKey(FakeKey key, char16_t letter) {
     }
     switch (key) {
         case FakeKey::Tab:
-            MoveFocusToNextTabStop();
+        case FakeKey::ShiftTab:
+            MoveFocusToTabStop(key == FakeKey::Tab);
+            return;
+        case FakeKey::CtrlTab:
+        case FakeKey::CtrlPageDown:
+            StepTabs(true);
+            return;
+        case FakeKey::CtrlShiftTab:
+        case FakeKey::CtrlPageUp:
+            StepTabs(false);
             return;
         case FakeKey::Escape:
             procedure_.OnCommand(kIdCancel, kBnClicked);
             return;
-        case FakeKey::Enter: {
-            if (c != nullptr && (kind == ControlClass::PushButton || kind == ControlClass::DefPushButton)) {
-                procedure_.OnCommand(id, kBnClicked);
-                return;
-            }
-            int target = kIdOk;
-            for (const ControlTemplate& t : layout_.controls) {
-                if (t.kind == ControlClass::DefPushButton && t.id != -1) {
-                    target = t.id;
-                }
-            }
-            if (HasControl(target) && !controls_[target].enabled) {
-                return;
-            }
-            procedure_.OnCommand(target, kBnClicked);
+        case FakeKey::Enter:
+            PressEnter(FocusWindow());
             return;
-        }
         default:
             break;
     }
@@ -898,6 +992,9 @@ void FakeHost::DestroyWindow(FakeDialog& window) {
         return;
     }
     window.procedure_.OnDestroy();
+    if (window.IsPage() && window.parent_->focusPage_ == &window) {
+        window.parent_->focusPage_ = nullptr;
+    }
     // Children still open go after their parent's OnDestroy, newest first.
     std::vector<FakeDialog*> children;
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
@@ -913,6 +1010,16 @@ void FakeHost::DestroyWindow(FakeDialog& window) {
     closeRequests_.erase(std::remove(closeRequests_.begin(), closeRequests_.end(), &window),
                          closeRequests_.end());
     windows_.remove_if([&](const auto& w) { return w.get() == &window; });
+}
+
+std::vector<FakeDialog*> FakeHost::ChildrenOf(const FakeDialog* parent) const {
+    std::vector<FakeDialog*> children;
+    for (const auto& w : windows_) {
+        if (w->parent_ == parent) {
+            children.push_back(w.get());
+        }
+    }
+    return children;
 }
 
 FakeDialog* FakeHost::FindWindow(int resourceId) const {

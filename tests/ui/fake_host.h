@@ -63,7 +63,25 @@ struct FakeControl {
 class FakeHost;
 
 // Keys the scripted user presses in the focused control.
-enum class FakeKey { Down, Up, Home, End, ShiftLeft, Space, Enter, Escape, Tab, AltDown, Letter };
+enum class FakeKey {
+    Down,
+    Up,
+    Home,
+    End,
+    ShiftLeft,
+    Space,
+    Enter,
+    Escape,
+    Tab,
+    ShiftTab,
+    AltDown,
+    Letter,
+    // The keys that move through a tab control's pages from anywhere in its window.
+    CtrlTab,
+    CtrlShiftTab,
+    CtrlPageDown,
+    CtrlPageUp,
+};
 
 class FakeDialog : public DialogHost {
   public:
@@ -150,9 +168,16 @@ class FakeDialog : public DialogHost {
     // A key pressed in the focused control, as the control and the dialog manager take it: arrows,
     // Home, End and a first letter move a list's selection (with its notice), Alt+Down opens a
     // drop-down list whose Enter or Esc closes it again, Space clicks a button, arrows step an
-    // up-down from its buddy, Shift+Left extends an edit's selection, Tab moves the focus to the next
-    // enabled tab stop, Enter presses the focused or default push button and Esc IDCANCEL.
+    // up-down from its buddy, Shift+Left extends an edit's selection, Tab and Shift+Tab move the focus
+    // to the next or previous enabled tab stop (the tab strip, then the controls of its page), Enter
+    // presses the focused push button, else the default one, Esc IDCANCEL, and Ctrl with Tab,
+    // Shift+Tab, Page Down or Page Up selects the next or previous tab. A push button that has the
+    // focus only from WM_INITDIALOG's default is not the default button yet: Enter there presses
+    // the template's default button, or sends IDOK. In a page (a child dialog) the keys of the dialog
+    // manager are those of its parent: Enter never presses a page's button.
     void PressKey(FakeKey key, char16_t letter = 0);
+    // The window whose control has the keyboard focus: a page of this window, or this window.
+    FakeDialog& FocusWindow();
     // A device arrived or left (WM_DEVICECHANGE).
     void DeviceChange();
 
@@ -167,6 +192,8 @@ class FakeDialog : public DialogHost {
     std::u16string MenuItemText(int commandId) const;
     bool HasTimer(int timerId) const { return timers_.count(timerId) != 0; }
     FakeDialog* Parent() const { return parent_; }
+    // A child dialog inside its parent's tab control (a modal dialog's parent is its owner).
+    bool IsPage() const { return parent_ != nullptr && layout_.Has(kDialogChild); }
     DialogProcedure& Procedure() const { return procedure_; }
     const DialogTemplate& Layout() const { return layout_; }
     int FocusedControl() const { return focus_; }
@@ -188,7 +215,13 @@ class FakeDialog : public DialogHost {
     bool InsertAtCaret(FakeControl& control, std::u16string_view text);
     // Moves a list's selection as a key does and sends its notice when it changed.
     void MoveListSelection(int id, FakeControl& control, int index);
-    void MoveFocusToNextTabStop();
+    // The tab stops in Tab order: this window's, each tab control followed by its pages' stops.
+    std::vector<std::pair<FakeDialog*, int>> TabStops();
+    void MoveFocusToTabStop(bool forward);
+    // Ctrl+Tab and the like: the first tab control's next or previous tab, round the ends.
+    void StepTabs(bool forward);
+    // Enter and Esc as the dialog manager of this (top-level) window takes them.
+    void PressEnter(FakeDialog& focusWindow);
     // The focus WM_INITDIALOG's TRUE gives: the first enabled, visible tab stop.
     void FocusFirstTabStop();
 
@@ -205,6 +238,8 @@ class FakeDialog : public DialogHost {
     std::map<int, std::u16string> menuItems_;
     std::map<int, Timer> timers_;
     int focus_ = 0;
+    bool focusFromInit_ = false;       // the focus is where WM_INITDIALOG's default put it
+    FakeDialog* focusPage_ = nullptr;  // the page whose control has the focus (top-level windows)
     bool ended_ = false;
     int result_ = 0;
     int serial_ = 0;
@@ -247,6 +282,8 @@ class FakeHost : public UiServices {
     void DestroyWindow(FakeDialog& window);
     // The newest open window built from this resource, or nullptr.
     FakeDialog* FindWindow(int resourceId) const;
+    // The child dialogs (pages) of a window, oldest first.
+    std::vector<FakeDialog*> ChildrenOf(const FakeDialog* parent) const;
     std::size_t OpenWindowCount() const { return windows_.size(); }
 
     // ---- Message loop and clock

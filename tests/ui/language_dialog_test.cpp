@@ -110,6 +110,19 @@ TEST_F(LanguageDialogTest, SettingFileHoldsExactlyTheKey) {
     EXPECT_EQ(main->Title(), u"Varnel CZ");
 }
 
+// The keyboard: the focus is on the current language, so Space and then Enter keep it.
+TEST_F(LanguageDialogTest, TheFocusIsOnTheCurrentLanguage) {
+    Catalogue().Choose(systemLanguage, SettingBytesSource(Language::Czech));
+    Open();
+    ChangeLanguage([](FakeDialog& d) {
+        EXPECT_EQ(d.FocusedControl(), InfoOf(Language::Czech).radioButtonId);
+        d.PressKey(FakeKey::Space);
+        d.PressKey(FakeKey::Enter);
+    });
+    EXPECT_EQ(Catalogue().CurrentLanguage(), Language::Czech);
+    EXPECT_EQ(main->Title(), u"Varnel CZ");
+}
+
 TEST_F(LanguageDialogTest, CancelAndTheCloseBoxChangeNothing) {
     Open();
     const int page = Page().Serial();

@@ -154,6 +154,20 @@ TEST_F(SimCardTest, WalksThroughTheFourStages) {
     EXPECT_TRUE(fake.MessageBoxes().empty());
 }
 
+// The keyboard: the focus is on the stage's one button from the start, and Enter presses it as
+// Space does (the dialog manager sends IDOK, the button being no default one), in stage 2 and 4.
+TEST_F(SimCardTest, EnterPressesTheButtonEachStageOffers) {
+    FakeDialog& window = OpenAccepted();
+    EXPECT_EQ(window.FocusedControl(), kSimButtonId);
+    ASSERT_TRUE(Pump([&] { return dialog.Stage() == 2; }));
+    window.PressKey(FakeKey::Enter);
+    EXPECT_EQ(dialog.Stage(), 3);
+    EXPECT_EQ(link.Tx()[kPayloadOffset], 2) << "Enter did not confirm the change";
+    ASSERT_TRUE(Pump([&] { return dialog.Stage() == 4; }));
+    window.PressKey(FakeKey::Enter);
+    EXPECT_TRUE(window.Ended());
+}
+
 TEST_F(SimCardTest, CardReadArrivingInStageOneGoesStraightToStageFour) {
     injector->Inject({kSimCommand, 1, MakeAnswer(7, {2})});
     FakeDialog& window = OpenAccepted();

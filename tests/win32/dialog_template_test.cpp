@@ -160,7 +160,7 @@ TEST(DialogTemplateBuffer, HoldsEveryDialogTableFieldByField) {
             EXPECT_EQ(item.offset % 4, 0u);
             EXPECT_EQ(item.id, control.id);
             EXPECT_EQ(item.rect, control.rect);
-            EXPECT_EQ(item.style, Win32ControlStyle(control));
+            EXPECT_EQ(item.style, Win32ControlStyle(control, dialog->Has(kDialogChild)));
             if (const WORD atom = Win32ClassAtom(control.kind)) {
                 EXPECT_EQ(std::get<std::uint16_t>(item.windowClass), atom);
             } else {

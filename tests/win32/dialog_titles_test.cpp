@@ -9,32 +9,13 @@
 #include <string>
 
 #include "text/catalogue.h"
-#include "ui/templates/device_templates.h"
-#include "ui/templates/firmware_templates.h"
-#include "ui/templates/service_templates.h"
-#include "ui/templates/templates.h"
+#include "support/titled_dialogs.h"
 #include "win32_test_support.h"
 
 namespace korvan {
 namespace {
 
-struct TitledDialog {
-    const char* name;
-    const DialogTemplate& (*layout)();
-    TextId title;  // what the dialog's procedure puts in its title bar
-};
-
-const std::array<TitledDialog, 9> kDialogs = {{
-    {"main window", MainWindowTemplate, APP_CAPTION},
-    {"password entry", PasswordEntryTemplate, TITLE_PASSWORD_ENTRY},
-    {"password change", PasswordChangeTemplate, TITLE_PASSWORD_CHANGE},
-    {"firmware progress", FirmwareProgressTemplate, TITLE_FW_UPGRADE},
-    {"SIM card", SimCardTemplate, TITLE_SIM_REPLACE},
-    {"diagnostics", DiagnosticsTemplate, MENU_DIAGNOSTICS},
-    {"about", AboutTemplate, APP_CAPTION},
-    {"detector search", DetectorSearchTemplate, TITLE_DETECTOR_SEARCH},
-    {"language", LanguageDialogTemplate, TITLE_SELECT_LANGUAGE},
-}};
+const auto& kDialogs = kTitledDialogs;
 
 int CaptionTextWidth(HWND window) {
     NONCLIENTMETRICSW metrics{};

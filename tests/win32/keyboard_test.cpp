@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -273,6 +275,92 @@ TEST_F(Win32KeyboardMainWindow, AnArrowKeyOnTheSensorTypeListChoosesTheTypeAsACl
     const std::vector<std::wstring> opened = spy.Stop();
     EXPECT_TRUE(looked) << "the arrow key's choice did not make the page look for the gateway";
     EXPECT_FALSE(opened.empty()) << "the arrow key's choice told the user nothing";
+}
+
+// A key pressed with modifiers held in the keyboard state that the dialog manager reads, then the
+// window's messages handled until `done` (or the time runs out).
+bool PressWithModifiers(HWND main, UINT virtualKey, const std::vector<UINT>& modifiers,
+                        const std::function<bool()>& done) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    BYTE held[256];
+    std::copy(std::begin(keys), std::end(keys), std::begin(held));
+    for (UINT modifier : modifiers) {
+        held[modifier] = 0x80;
+    }
+    SetKeyboardState(held);
+    PostKeyPress(GetFocus(), virtualKey);
+    const bool reached = PumpDialogUntil(main, done, std::chrono::milliseconds(3000));
+    SetKeyboardState(keys);
+    return reached;
+}
+
+// Enter in a text field of page 9 starts nothing: no report goes to the gateway and no window
+// opens (the page's "Assign" button, which sends an assignment at once, is not pressed). Space on
+// that button does send, which shows that the count sees an assignment.
+TEST_F(Win32KeyboardMainWindow, EnterInAFieldOfTheTavrelPageSendsNothing) {
+    const int tavrel = 9;
+    ClickTab(tavrel);
+    ASSERT_TRUE(PumpDialogUntil(Main(), [&] { return ShowsPage(tavrel); }));
+    HWND page = VisiblePage(Main());
+    DialogSpy spy(Main());
+    for (const int field : {kTavrelNameId, kTavrelCloseSmsId, kTavrelOpenSmsId}) {
+        SCOPED_TRACE("field " + std::to_string(field));
+        HWND edit = GetDlgItem(page, field);
+        ASSERT_NE(edit, nullptr);
+        SendMessageW(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+        ASSERT_EQ(GetFocus(), edit);
+        const int writes = enumerator.writes;
+        PostKeyPress(edit, VK_RETURN);
+        EXPECT_FALSE(PumpDialogUntil(Main(), [&] { return enumerator.writes != writes; },
+                                     std::chrono::milliseconds(1500)))
+            << "Enter sent a report to the gateway";
+    }
+    EXPECT_TRUE(spy.Stop().empty()) << "Enter opened a window";
+    HWND assign = GetDlgItem(page, kTavrelAssignId);
+    SendMessageW(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(assign), TRUE);
+    DialogSpy answers(Main());
+    const int writes = enumerator.writes;
+    PostKeyPress(assign, VK_SPACE);
+    EXPECT_TRUE(PumpDialogUntil(Main(), [&] { return enumerator.writes != writes; }));
+    PumpPending();
+}
+
+// The tab strip is a tab stop: Tab through the page's controls comes to it, Tab goes on into the
+// page and Shift+Tab back to the tabs; Ctrl+Tab, Ctrl+Page Down, Ctrl+Page Up and Ctrl+Shift+Tab
+// choose the next and previous page from inside a page.
+TEST_F(Win32KeyboardMainWindow, TheKeyboardReachesTheTabsAndChangesThePage) {
+    HWND page = VisiblePage(Main());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(VisibleFocus(), nullptr);
+    bool reached = false;
+    for (int press = 0; press < 60 && !reached; ++press) {
+        HWND before = GetFocus();
+        PostKeyPress(before, VK_TAB);
+        PumpDialogUntil(Main(), [&] { return GetFocus() != before; }, std::chrono::milliseconds(1000));
+        reached = GetFocus() == Tab();
+    }
+    ASSERT_TRUE(reached) << "Tab never reached the tabs";
+    PostKeyPress(Tab(), VK_TAB);
+    EXPECT_TRUE(PumpDialogUntil(Main(), [&] { return IsChild(page, GetFocus()) != FALSE; }))
+        << "Tab did not go from the tabs into the page";
+    PressWithModifiers(Main(), VK_TAB, {VK_SHIFT}, [&] { return GetFocus() == Tab(); });
+    EXPECT_EQ(GetFocus(), Tab()) << "Shift+Tab did not go back to the tabs";
+    PressWithModifiers(Main(), VK_TAB, {VK_SHIFT}, [&] { return IsChild(page, GetFocus()) != FALSE; });
+    EXPECT_TRUE(IsChild(page, GetFocus())) << "Shift+Tab from the tabs did not go into the page";
+
+    const std::pair<UINT, std::vector<UINT>> keys[] = {
+        {VK_TAB, {VK_CONTROL}}, {VK_NEXT, {VK_CONTROL}}, {VK_PRIOR, {VK_CONTROL}}, {VK_TAB, {VK_CONTROL, VK_SHIFT}}};
+    const int expected[] = {1, 2, 1, 0};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        SCOPED_TRACE("key " + std::to_string(i));
+        ASSERT_NE(VisibleFocus(), nullptr);
+        ASSERT_TRUE(IsChild(VisiblePage(Main()), GetFocus())) << "the focus is not in the page";
+        EXPECT_TRUE(PressWithModifiers(Main(), keys[i].first, keys[i].second,
+                                       [&] { return ShowsPage(expected[i]); }))
+            << "page " << expected[i] << " did not come";
+        EXPECT_EQ(TabCtrl_GetCurSel(Tab()), expected[i]);
+    }
 }
 
 }  // namespace

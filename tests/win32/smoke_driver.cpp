@@ -5,7 +5,7 @@
 // Yes. Every wait has a bound, so a hang fails the run instead of blocking it.
 //
 //   korvan_smoke_driver <korvan.exe> <working folder> [--screenshots <folder>]
-//                       [--expect-title <title> [--setting <key>] [--more-pages]]
+//                       [--expect-title <title> [--setting <key>] [--more-pages] [--read-with-password <pw>]]
 //                       [--expect-message <text> [--expect-exit <code>]] [--launcher]
 //
 // With --expect-title the driver checks the title the tool starts with (from the setting file that
@@ -18,7 +18,8 @@
 //
 // Each --argument <text> is passed on the command line of the tool (or the launcher): a file to open,
 // as the command line registered for .gsm files passes it, or an option such as --simulator;
-// --expect-number <text> checks that page 0 shows <text> as its first incoming number.
+// --expect-number <text> checks that page 0 shows <text> as its first incoming number;
+// --read-with-password <pw> reads the configuration from the menu, giving that password.
 //
 // With --launcher the first argument is the launcher of an installed tool (korvan-launcher.exe):
 // the driver starts it in its own folder, lets it end, and drives the korvan.exe it started, which
@@ -86,6 +87,7 @@ struct Options {
     std::wstring expectNumber;
     bool morePages = false;  // --expect-title: pictures of pages 7 to 9 as well
     bool serviceTour = false;
+    std::optional<std::wstring> readPassword;  // --expect-title: read the configuration with this password
 };
 
 PROCESS_INFORMATION g_process{};
@@ -792,6 +794,14 @@ void RunStartOnly(const Options& options) {
         }
         Say("the opened file's first number is shown");
     }
+    if (options.readPassword) {
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCmdReadDevice, 0), 0);
+        const HWND entry = WaitForDialogWith(main, kPasswordEdit, "the password entry dialog");
+        SetDlgItemTextW(entry, kPasswordEdit, options.readPassword->c_str());
+        Click(entry, IDOK);
+        ExpectMessageAndClose(main, options.expectTitle, L"Configuration was read from \"Korvan\"");
+        Say("the configuration was read");
+    }
     ShowSecondTab(main);
     const std::wstring language = options.expectTitle.substr(options.expectTitle.size() - 2);
     SaveScreenshot(options, L"page1-" + language, {main});
@@ -896,6 +906,8 @@ int wmain(int argc, wchar_t** argv) {
             options.morePages = true;
         } else if (arg == L"--service-tour") {
             options.serviceTour = true;
+        } else if (arg == L"--read-with-password" && i + 1 < argc) {
+            options.readPassword = argv[++i];
         } else {
             positional.push_back(arg);
         }

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -26,6 +27,8 @@ POINT Centre(const RECT& r) {
 class Win32Driver final : public UserActionDriver {
   public:
     ~Win32Driver() override { Close(); }
+
+    UiServices& Services() override { return services_; }
 
     DialogHost& Open(const DialogTemplate& dialog, DialogProcedure& procedure) override {
         const DialogTemplateBuffer buffer(dialog);
@@ -94,7 +97,7 @@ class Win32Driver final : public UserActionDriver {
             case UserKey::End:
                 return Press(focus, VK_END);
             case UserKey::ShiftLeft:
-                return Press(focus, VK_LEFT, VK_SHIFT);
+                return Press(focus, VK_LEFT, {VK_SHIFT});
             case UserKey::Space:
                 return Press(focus, VK_SPACE);
             case UserKey::Enter:
@@ -103,8 +106,18 @@ class Win32Driver final : public UserActionDriver {
                 return Press(focus, VK_ESCAPE);
             case UserKey::Tab:
                 return Press(focus, VK_TAB);
+            case UserKey::ShiftTab:
+                return Press(focus, VK_TAB, {VK_SHIFT});
+            case UserKey::CtrlTab:
+                return Press(focus, VK_TAB, {VK_CONTROL});
+            case UserKey::CtrlShiftTab:
+                return Press(focus, VK_TAB, {VK_CONTROL, VK_SHIFT});
+            case UserKey::CtrlPageDown:
+                return Press(focus, VK_NEXT, {VK_CONTROL});
+            case UserKey::CtrlPageUp:
+                return Press(focus, VK_PRIOR, {VK_CONTROL});
             case UserKey::AltDown:
-                return Press(focus, VK_DOWN, VK_MENU);
+                return Press(focus, VK_DOWN, {VK_MENU});
             case UserKey::Letter:
                 test::PostKey(focus, static_cast<wchar_t>(letter));
                 return Settle();
@@ -125,9 +138,11 @@ class Win32Driver final : public UserActionDriver {
         Settle();
     }
 
+    // The control of the dialog or of its page (a dialog of its own) that has the focus.
     int FocusedControl() override {
         for (HWND w = GetFocus(); w != nullptr && w != window_; w = GetParent(w)) {
-            if (GetParent(w) == window_) {
+            HWND parent = GetParent(w);
+            if (parent == window_ || (parent != nullptr && IsChild(window_, parent) && Win32DialogHost::Of(parent))) {
                 return GetDlgCtrlID(w);
             }
         }
@@ -155,26 +170,29 @@ class Win32Driver final : public UserActionDriver {
         Settle();
     }
 
-    // A key pressed and released on the focused control, with a modifier held if one is given: the
-    // modifier is held in the keyboard state the control reads, Alt in the message as the system
-    // sets it.
-    void Press(HWND focus, UINT virtualKey, UINT modifier = 0) {
+    // A key pressed and released on the focused control, with modifiers held if any are given: they
+    // are held in the keyboard state the control and the dialog manager read, Alt in the message as
+    // the system sets it.
+    void Press(HWND focus, UINT virtualKey, std::initializer_list<UINT> modifiers = {}) {
         BYTE keys[256] = {};
         GetKeyboardState(keys);
-        if (modifier != 0) {
+        bool alt = false;
+        if (modifiers.size() != 0) {
             BYTE held[256];
             std::copy(std::begin(keys), std::end(keys), std::begin(held));
-            held[modifier] = 0x80;
+            for (UINT modifier : modifiers) {
+                held[modifier] = 0x80;
+                alt = alt || modifier == VK_MENU;
+            }
             SetKeyboardState(held);
         }
-        const bool alt = modifier == VK_MENU;
         const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
         const LPARAM down = 1 | static_cast<LPARAM>(scan << 16) | (alt ? static_cast<LPARAM>(KF_ALTDOWN) << 16 : 0);
         const LPARAM up = down | static_cast<LPARAM>(0xC0000000u);
         PostMessageW(focus, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, down);
         PostMessageW(focus, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, up);
         Settle();
-        if (modifier != 0) {
+        if (modifiers.size() != 0) {
             SetKeyboardState(keys);
         }
     }

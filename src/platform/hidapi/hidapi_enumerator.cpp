@@ -39,8 +39,11 @@ class HidrawNodeHandle final : public RawHidHandle {
             if ((fds[1].revents & POLLIN) != 0) {
                 return Wait::kWoken;
             }
-            // The kernel reports an unplugged device this way.
-            if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            // The kernel reports an unplugged device with a hang-up.
+            if ((fds[0].revents & POLLHUP) != 0) {
+                return Wait::kGone;
+            }
+            if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0) {
                 return Wait::kFailed;
             }
             if ((fds[0].revents & POLLIN) != 0) {
@@ -53,17 +56,20 @@ class HidrawNodeHandle final : public RawHidHandle {
         pollfd fd = {node_, POLLIN, 0};
         const int ready = ::poll(&fd, 1, 0);
         if (ready < 0) {
-            return errno == EINTR ? 0 : -1;
+            return errno == EINTR ? 0 : kFailedResult;
         }
-        if ((fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            return -1;
+        if ((fd.revents & POLLHUP) != 0) {
+            return kGoneResult;
+        }
+        if ((fd.revents & (POLLERR | POLLNVAL)) != 0) {
+            return kFailedResult;
         }
         if ((fd.revents & POLLIN) == 0) {
             return 0;
         }
         const ssize_t n = ::read(node_, data, length);
         if (n < 0) {
-            return errno == EAGAIN || errno == EINTR ? 0 : -1;
+            return errno == EAGAIN || errno == EINTR ? 0 : Failure(errno);
         }
         return static_cast<int>(n);
     }
@@ -72,7 +78,7 @@ class HidrawNodeHandle final : public RawHidHandle {
         for (;;) {
             const ssize_t n = ::write(node_, data, length);
             if (n >= 0 || errno != EINTR) {
-                return n < 0 ? -1 : static_cast<int>(n);
+                return n < 0 ? Failure(errno) : static_cast<int>(n);
             }
         }
     }
@@ -91,6 +97,12 @@ class HidrawNodeHandle final : public RawHidHandle {
     }
 
   private:
+    // A failed read or write: ENODEV is hidraw's word for a node whose device is gone; ESHUTDOWN
+    // ends a transfer the USB core was carrying when the device went.
+    static int Failure(int error) {
+        return error == ENODEV || error == ESHUTDOWN || error == ENXIO ? kGoneResult : kFailedResult;
+    }
+
     int node_;
     int wake_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/hid_device.h"
+#include "link/trace_option.h"
 #include "platform/hidapi/hidraw_loader.h"
 #include "platform/qt/device_watcher.h"
 #include "platform/qt/qt_resources.h"
@@ -23,12 +24,14 @@ namespace {
 
 // What `korvan --help` prints: every argument the tool takes (its manual page lists the same).
 constexpr const char* kUsage =
-    "Usage: korvan [--simulator[=OPTIONS]] [FILE]\n"
+    "Usage: korvan [--simulator[=OPTIONS]] [--trace FILE] [FILE]\n"
     "Configuration tool for the Korvan GSM gateway.\n"
     "\n"
     "  FILE                   a configuration file (.gsm) to open\n"
     "  --simulator[=OPTIONS]  use the built-in simulated gateway instead of USB\n"
     "                         (OPTIONS as for KORVAN_SIMULATOR; wins over it)\n"
+    "  --trace FILE           record every report exchanged with the gateway in FILE\n"
+    "                         (password blanked), to attach to a bug report\n"
     "  -h, --help             show this help and end\n"
     "  --version              show the version and end\n";
 
@@ -77,6 +80,12 @@ int main(int argc, char** argv) {
         std::cerr << "korvan: " << choice.source << ": " << simulator.error << '\n';
         return 2;
     }
+    // --trace FILE records the conversation with the gateway for a bug report, as korvan-cli's does.
+    WindowTrace trace = TakeTraceOption(arguments);
+    if (!trace.error.empty()) {
+        std::cerr << "korvan: " << trace.error << '\n';
+        return 2;
+    }
     KorvanOptions options;
     for (const std::string& argument : arguments) {
         if (options.openFile.empty() && !argument.empty() && argument[0] != '-') {
@@ -84,7 +93,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::cerr << "korvan: ignoring argument '" << argument
-                  << "' (the tool takes --simulator[=OPTIONS] and one configuration file; see korvan --help)\n";
+                  << "' (the tool takes --simulator[=OPTIONS], --trace FILE and one configuration file; see korvan --help)\n";
     }
 
     // The USB back end is a module loaded only here, so that a start over the simulator does not
@@ -99,6 +108,11 @@ int main(int argc, char** argv) {
             std::cerr << "korvan: " << usb.error << '\n';
         }
         enumerator = std::move(usb.enumerator);
+    }
+
+    enumerator = TraceThrough(std::move(enumerator), trace);
+    if (trace.file) {
+        std::cerr << "korvan: recording the conversation with the gateway in " << trace.path << '\n';
     }
 
     QtUiServices services(FindMenuTemplate);

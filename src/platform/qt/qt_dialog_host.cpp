@@ -284,7 +284,14 @@ QWidget* QtDialogHost::CreateControl(const ControlTemplate& source, QWidget* cli
         case ControlClass::PushButton:
         case ControlClass::DefPushButton: {
             auto* button = new QPushButton(text, client);
-            button->setDefault(source.kind == ControlClass::DefPushButton);
+            if (pageParent_ != nullptr) {
+                // A page is part of its window, not a dialog of its own: none of its buttons is the
+                // window's default, nor becomes it with the focus, and Enter presses none of them.
+                button->setAutoDefault(false);
+                button->installEventFilter(new PageButtonKeys(button));
+            } else {
+                button->setDefault(source.kind == ControlClass::DefPushButton);
+            }
             widget = button;
             break;
         }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QShortcut>
 #include <QStyleOptionTabWidgetFrame>
 #include <QToolButton>
 #include <algorithm>
@@ -81,6 +82,49 @@ TabFrame::TabFrame(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
     bar_->setUsesScrollButtons(true);
     bar_->setElideMode(Qt::ElideNone);
     bar_->setObjectName(QStringLiteral("tabBar"));
+    bar_->setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(bar_);  // the focus given to the tab control goes to its tabs
+    const auto shortcut = [this](QKeyCombination keys, bool forward) {
+        auto* key = new QShortcut(QKeySequence(keys), this);
+        key->setContext(Qt::WindowShortcut);
+        QObject::connect(key, &QShortcut::activated, this, [this, forward] { StepTab(forward); });
+    };
+    shortcut(Qt::CTRL | Qt::Key_Tab, true);
+    shortcut(Qt::CTRL | Qt::Key_PageDown, true);
+    shortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, false);
+    shortcut(Qt::CTRL | Qt::Key_PageUp, false);
+}
+
+void TabFrame::StepTab(bool forward) {
+    const int count = bar_->count();
+    if (count < 2 || !isEnabled() || !isVisible()) {
+        return;
+    }
+    // As a click does: the bar tells of the new tab.
+    const bool fromPage = !bar_->hasFocus();
+    bar_->setCurrentIndex((bar_->currentIndex() + (forward ? 1 : count - 1)) % count);
+    // The key came from a page, which has gone with its focus: the new page's first control takes
+    // it, as Tab from the tabs would give it.
+    if (fromPage && bar_->hasFocus()) {
+        for (QWidget* w = bar_->nextInFocusChain(); w != nullptr && w != bar_; w = w->nextInFocusChain()) {
+            if (isAncestorOf(w) && !bar_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 &&
+                w->isEnabled() && w->isVisible()) {
+                w->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+}
+
+bool PageButtonKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 int TabFrame::BarHeight() const {

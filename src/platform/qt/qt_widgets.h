@@ -85,6 +85,9 @@ class LinkLabel final : public QLabel {
     void FollowBackground();
 };
 
+// The tab control: its tab bar is a tab stop (Tab reaches it from the page and goes on into the
+// page), and Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up choose the next or previous
+// tab, round the ends, from anywhere in its window, as the user's click does.
 class TabFrame final : public QWidget {
   public:
     explicit TabFrame(QWidget* parent);
@@ -105,6 +108,7 @@ class TabFrame final : public QWidget {
 
   private:
     int BarHeight() const;
+    void StepTab(bool forward);
 
     QTabBar* bar_;
     int fittedWidth_ = -1;  // the width the tabs were last fitted to
@@ -123,6 +127,16 @@ class UpDownControl final : public QWidget {
   private:
     QToolButton* up_;
     QToolButton* down_;
+};
+
+// A push button of a page takes no Enter: only Space and a click press it, and Enter goes no further
+// (the window's default button is not pressed either), so no key press in a page starts a command.
+class PageButtonKeys final : public QObject {
+  public:
+    explicit PageButtonKeys(QObject* parent) : QObject(parent) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The Up and Down keys in an up-down's buddy edit step the up-down (UDS_ARROWKEYS): +1 for Up, -1

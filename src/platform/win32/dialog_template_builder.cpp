@@ -82,7 +82,7 @@ DWORD Win32DialogStyle(const DialogTemplate& dialog) {
     return style;
 }
 
-DWORD Win32ControlStyle(const ControlTemplate& c) {
+DWORD Win32ControlStyle(const ControlTemplate& c, bool inPage) {
     DWORD style = WS_CHILD;
     if (!c.Has(kInitiallyHidden)) {
         style |= WS_VISIBLE;
@@ -125,7 +125,7 @@ DWORD Win32ControlStyle(const ControlTemplate& c) {
             style |= BS_PUSHBUTTON;
             break;
         case ControlClass::DefPushButton:
-            style |= BS_DEFPUSHBUTTON;
+            style |= inPage ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON;
             break;
         case ControlClass::CheckBox:
             style |= BS_AUTOCHECKBOX;
@@ -254,7 +254,7 @@ DialogTemplateBuffer::DialogTemplateBuffer(const DialogTemplate& dialog) {
         w.Align(4);
         w.Dword(0);  // helpID
         w.Dword(0);  // exStyle
-        w.Dword(Win32ControlStyle(c));
+        w.Dword(Win32ControlStyle(c, dialog.Has(kDialogChild)));
         w.Short(Units(c.rect.x));
         w.Short(Units(c.rect.y));
         w.Short(Units(c.rect.width));

@@ -13,9 +13,10 @@
 
 namespace korvan {
 
-// Window styles of a dialog and of its controls as the template gives them.
+// Window styles of a dialog and of its controls as the template gives them. A page (a child dialog)
+// has no default button: Enter there is its window's, so its buttons are all plain ones.
 DWORD Win32DialogStyle(const DialogTemplate& dialog);
-DWORD Win32ControlStyle(const ControlTemplate& control);
+DWORD Win32ControlStyle(const ControlTemplate& control, bool inPage = false);
 
 // The window class of a control: one of the predefined atoms (0x0080 button .. 0x0085 combo box), or
 // nullptr with the class name in `name` for the common controls.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/trace_option.h"
 #include "platform/win32/setupapi_hid_enumerator.h"
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_ui_services.h"
@@ -32,7 +33,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
     const WindowsLanguageProvider systemLanguage;
     InstallSystemLanguageProvider(&systemLanguage);
 
-    // The tool takes --simulator[=OPTIONS] and the name of a configuration file to open (what
+    // The tool takes --simulator[=OPTIONS], --trace FILE and the name of a configuration file to open (what
     // Explorer's "Open" of a .gsm file passes); other arguments are ignored (a window program has
     // no console to warn on).
     std::vector<std::string> arguments;
@@ -50,8 +51,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandL
         MessageBoxW(nullptr, text.c_str(), L"Korvan", MB_ICONERROR | MB_OK);
         return 2;
     }
-    const std::unique_ptr<HidEnumerator> enumerator =
-        simulator.enabled ? MakeSimulatorEnumerator(simulator.options) : MakeSetupApiHidEnumerator();
+    // --trace FILE records the conversation with the gateway for a bug report, as korvan-cli's does.
+    WindowTrace trace = TakeTraceOption(arguments);
+    if (!trace.error.empty()) {
+        const std::wstring text = WideFromUtf8(trace.error);
+        MessageBoxW(nullptr, text.c_str(), L"Korvan", MB_ICONERROR | MB_OK);
+        return 2;
+    }
+    const std::unique_ptr<HidEnumerator> enumerator = TraceThrough(
+        simulator.enabled ? MakeSimulatorEnumerator(simulator.options) : MakeSetupApiHidEnumerator(), trace);
 
     KorvanOptions options;
     for (const std::string& argument : arguments) {

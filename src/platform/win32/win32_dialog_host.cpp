@@ -147,6 +147,11 @@ INT_PTR Win32DialogHost::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             if (lParam != 0 && quiet_ > 0) {
                 return TRUE;
             }
+            // Only this window's own controls speak to its procedure: the dialog manager sends a
+            // page's default button to the top-level window on Enter.
+            if (lParam != 0 && GetParent(reinterpret_cast<HWND>(lParam)) != window_) {
+                return TRUE;
+            }
             return procedure_.OnCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
         }
         case WM_NOTIFY: {

@@ -1,8 +1,10 @@
 #include "platform/win32/win32_ui_services.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -42,6 +44,125 @@ HWND OwnedWindow(HWND owner) {
     return search.enabled != nullptr ? search.enabled : search.disabled;
 }
 
+// ---- The keyboard in a window with pages
+//
+// A page is a child of its tab control, which carries WS_EX_CONTROLPARENT so that the dialog manager
+// steps into the page; but then it never stops on the tab strip itself, and it knows no key that
+// changes the tab. A message filter sees each key before the dialog manager does, in any dialog
+// loop of this thread, and for a window with pages moves through its tab stops itself (the tab strip
+// right before the controls of its page) and takes Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and
+// Ctrl+Page Up as the tab strip's.
+
+bool Usable(HWND window) {
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    return (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
+}
+
+// The tab control of `root` that holds pages, or nullptr.
+HWND TabControlWithPages(HWND root) {
+    for (HWND child = GetWindow(root, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (lstrcmpiW(name, WC_TABCONTROLW) == 0 && Usable(child) &&
+            (GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The tab stops under `parent` in the dialog manager's order, with the tab strip itself a stop.
+void CollectTabStops(HWND parent, HWND tabs, std::vector<HWND>& stops) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!Usable(child)) {
+            continue;
+        }
+        const bool stop = (GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) != 0;
+        if (child == tabs || (GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) == 0) {
+            if (stop) {
+                stops.push_back(child);
+            }
+        }
+        if ((GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0) {
+            CollectTabStops(child, tabs, stops);
+        }
+    }
+}
+
+void MoveThroughTabStops(HWND root, HWND tabs, HWND focus, bool forward) {
+    std::vector<HWND> stops;
+    CollectTabStops(root, tabs, stops);
+    if (stops.empty()) {
+        return;
+    }
+    // The stop that holds the focus (an edit inside a control counts as that control).
+    auto at = stops.end();
+    for (HWND w = focus; w != nullptr && w != root && at == stops.end(); w = GetParent(w)) {
+        at = std::find(stops.begin(), stops.end(), w);
+    }
+    const std::size_t count = stops.size();
+    std::size_t next = forward ? 0 : count - 1;
+    if (at != stops.end()) {
+        const auto index = static_cast<std::size_t>(at - stops.begin());
+        next = forward ? (index + 1) % count : (index + count - 1) % count;
+    }
+    // As the dialog manager's own Tab: an edit gets its whole text selected.
+    SendMessageW(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(stops[next]), TRUE);
+}
+
+// The next or previous tab, round the ends, told to the window as a click on the tab is.
+void StepTab(HWND tabs, bool forward) {
+    const int count = TabCtrl_GetItemCount(tabs);
+    if (count < 2) {
+        return;
+    }
+    const int next = (TabCtrl_GetCurSel(tabs) + (forward ? 1 : count - 1)) % count;
+    HWND parent = GetParent(tabs);
+    NMHDR header{tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), static_cast<UINT>(TCN_SELCHANGING)};
+    if (SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) != 0) {
+        return;  // the window keeps the tab it has
+    }
+    TabCtrl_SetCurSel(tabs, next);
+    header.code = static_cast<UINT>(TCN_SELCHANGE);
+    SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
+bool HandlePageKeys(const MSG& message) {
+    if (message.message != WM_KEYDOWN ||
+        (message.wParam != VK_TAB && message.wParam != VK_NEXT && message.wParam != VK_PRIOR)) {
+        return false;
+    }
+    HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    HWND tabs = root != nullptr ? TabControlWithPages(root) : nullptr;
+    if (tabs == nullptr || (GetKeyState(VK_MENU) & 0x8000) != 0) {
+        return false;
+    }
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (control) {
+        StepTab(tabs, message.wParam == VK_NEXT || (message.wParam == VK_TAB && !shift));
+        return true;
+    }
+    if (message.wParam != VK_TAB) {
+        return false;
+    }
+    // A control that takes Tab itself keeps it.
+    const LRESULT code =
+        SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
+    if ((code & (DLGC_WANTTAB | DLGC_WANTMESSAGE)) != 0) {
+        return false;
+    }
+    MoveThroughTabStops(root, tabs, GetFocus(), !shift);
+    return true;
+}
+
+LRESULT CALLBACK PageKeysHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == MSGF_DIALOGBOX && HandlePageKeys(*reinterpret_cast<const MSG*>(lParam))) {
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // Long enough for any path the file dialogs can return.
 constexpr std::size_t kPathBufferSize = 32768;
 
@@ -57,9 +178,13 @@ Win32UiServices::Win32UiServices(HINSTANCE instance) : instance_(instance) {
     messageWindow_ = CreateWindowExW(0, kMessageWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                      instance_, nullptr);
     SetWindowLongPtrW(messageWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    pageKeysHook_ = SetWindowsHookExW(WH_MSGFILTER, &PageKeysHook, nullptr, GetCurrentThreadId());
 }
 
 Win32UiServices::~Win32UiServices() {
+    if (pageKeysHook_ != nullptr) {
+        UnhookWindowsHookEx(pageKeysHook_);
+    }
     if (messageWindow_ != nullptr) {
         SetWindowLongPtrW(messageWindow_, GWLP_USERDATA, 0);
         DestroyWindow(messageWindow_);
@@ -163,7 +288,8 @@ DialogHost* Win32UiServices::CreateChildDialog(DialogHost& parent, int tabContro
     if (tab == nullptr) {
         return nullptr;
     }
-    // Lets the tab key move from the tab control into the page and back.
+    // Lets the dialog manager reach into the page; the tab strip and the page take turns with Tab
+    // through the message filter above.
     SetWindowLongPtrW(tab, GWL_EXSTYLE, GetWindowLongPtrW(tab, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     // A new page gives the focus to its first control. A keyboard user who moves through the tabs
     // with the arrow keys keeps it on the tabs, so that the next arrow key goes to the next tab and

@@ -65,6 +65,7 @@ class Win32UiServices final : public UiServices, public Win32HostServices {
                                                        bool save);
 
     HINSTANCE instance_;
+    HHOOK pageKeysHook_ = nullptr;
     HWND mainWindow_ = nullptr;
     HWND messageWindow_ = nullptr;
     bool mainWindowClosed_ = false;
