@@ -13,7 +13,7 @@ namespace {
 
 using C = ControlClass;
 
-constexpr std::array<ControlTemplate, 17> kControls = {{
+constexpr std::array<ControlTemplate, 18> kControls = {{
     {kList, C::ListBox, u"", {5, 5, 60, 50}, kTabStop},
     {kCombo, C::ComboDropDownList, u"", {70, 5, 60, 60}, kTabStop},
     {kCheck, C::CheckBox, u"Check", {135, 5, 60, 10}, kTabStop},
@@ -27,6 +27,9 @@ constexpr std::array<ControlTemplate, 17> kControls = {{
     {kApply, C::PushButton, u"Apply", {5, 92, 50, 14}, kTabStop},
     {kIdOk, C::DefPushButton, u"OK", {60, 92, 50, 14}, kTabStop},
     {kIdCancel, C::PushButton, u"Cancel", {115, 92, 50, 14}, kTabStop},
+    // After the dialog's buttons: wine's picker holds a child whose id is the OK button's, which the
+    // dialog manager would find first for Enter.
+    {kTime, C::TimePicker, u"", {90, 76, 50, 12}, kTabStop},
     {kRadioA, C::RadioButton, u"A", {5, 110, 40, 10}, kGroupStart | kTabStop},
     {kRadioB, C::RadioButton, u"B", {50, 110, 40, 10}},
     {kRadioC, C::RadioButton, u"C", {95, 110, 40, 10}, kGroupStart | kTabStop},
@@ -333,6 +336,9 @@ std::vector<UserActionRow> MakeRows() {
          kDigits});
     add({"Tab skips a label and a disabled check box", {}, {Key(kCheck, UserKey::Tab)}, {}, {}, {}, kEdit});
     add({"Tab passes over an up-down's arrows", {}, {Key(kDigits, UserKey::Tab)}, {}, {}, {}, kUpper});
+    add({"a time picker is one tab stop: Tab leaves it", {}, {Key(kTime, UserKey::Tab)}, {}, {}, {}, kRadioA});
+    add({"a time picker is one tab stop: Shift+Tab leaves it", {}, {Key(kTime, UserKey::ShiftTab)}, {}, {}, {},
+         kIdCancel});
     add({"a disabled check box ignores the mouse",
          {},
          {Click(kDisabledCheck)},

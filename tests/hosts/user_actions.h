@@ -47,6 +47,7 @@ enum : int {
     kRadioB = 112,
     kRadioC = 113,
     kTabs = 114,  // tab control: One, Two, Three, holding the page below
+    kTime = 115,  // time picker (hours, minutes, seconds): one tab stop
 };
 
 // Controls of the page (a child dialog) inside kTabs.

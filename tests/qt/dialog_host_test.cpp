@@ -699,5 +699,28 @@ TEST_F(DialogHostTest, FieldsAreNamedByTheLabelBeforeThemAndFollowItsText) {
     services.CloseDialog(other);
 }
 
+// A time picker is one tab stop, as on Windows: Left and Right move between hours, minutes and
+// seconds, Up steps the one chosen, and Tab leaves the picker at once.
+TEST_F(DialogHostTest, ATimePickerMovesBetweenItsPartsWithLeftAndRightAndIsOneTabStop) {
+    auto* picker = Widget<QTimeEdit>(kTime);
+    ASSERT_NE(picker, nullptr);
+    host->SetTime(kTime, TimeField{0, 0, 0, 0, 0, 1, 30, 0});
+    host->Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host->Window()));
+    picker->setFocus(Qt::TabFocusReason);
+    picker->setCurrentSectionIndex(0);
+    QTest::keyClick(picker, Qt::Key_Right);
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::MinuteSection);
+    QTest::keyClick(picker, Qt::Key_Up);
+    EXPECT_EQ(host->Time(kTime).minute, 2);
+    QTest::keyClick(picker, Qt::Key_Right);
+    QTest::keyClick(picker, Qt::Key_Right);  // stays on the last part
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::SecondSection);
+    QTest::keyClick(picker, Qt::Key_Left);
+    EXPECT_EQ(picker->currentSection(), QDateTimeEdit::MinuteSection);
+    QTest::keyClick(picker, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), picker) << "Tab left the picker in one press";
+}
+
 }  // namespace
 }  // namespace korvan

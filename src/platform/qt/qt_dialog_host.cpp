@@ -360,7 +360,7 @@ QWidget* QtDialogHost::CreateControl(const ControlTemplate& source, QWidget* cli
         case ControlClass::TimePicker: {
             // A duration of up to one hour: hours without a leading zero, minutes and seconds, each
             // section stepped by the arrows, the Up and Down keys and the mouse wheel.
-            auto* picker = new QTimeEdit(client);
+            auto* picker = new TimePicker(client);
             picker->setDisplayFormat(QStringLiteral("H:mm:ss"));
             picker->setTime(QTime(0, 0, 0));
             picker->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -250,6 +250,23 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent
     setCursor(Qt::PointingHandCursor);
 }
 
+bool TimePicker::focusNextPrevChild(bool next) {
+    // QDateTimeEdit would step through its sections first.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TimePicker::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) && event->modifiers() == Qt::NoModifier) {
+        const int next = std::clamp(currentSectionIndex() + (key == Qt::Key_Right ? 1 : -1), 0, sectionCount() - 1);
+        setCurrentSectionIndex(next);
+        setSelectedSection(currentSection());
+        event->accept();
+        return;
+    }
+    QTimeEdit::keyPressEvent(event);
+}
+
 void LinkLabel::FollowBackground() {
     // Pure blue, as a Windows link, reads well only on a light background; on a dark theme it has too
     // little contrast, and the theme's own link colour is made for that background.

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTimeEdit>
 #include <QValidator>
 #include <QWidget>
 #include <functional>
@@ -88,6 +89,17 @@ class LinkLabel final : public QLabel {
 // The tab control: its tab bar is a tab stop (Tab reaches it from the page and goes on into the
 // page), and Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up choose the next or previous
 // tab, round the ends, from anywhere in its window, as the user's click does.
+// A duration picker that is one tab stop, as the Windows time picker: Tab and Shift+Tab leave it, and
+// Left and Right move between its hours, minutes and seconds.
+class TimePicker final : public QTimeEdit {
+  public:
+    using QTimeEdit::QTimeEdit;
+
+  protected:
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 class TabFrame final : public QWidget {
   public:
     explicit TabFrame(QWidget* parent);
