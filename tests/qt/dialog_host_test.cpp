@@ -722,5 +722,37 @@ TEST_F(DialogHostTest, ATimePickerMovesBetweenItsPartsWithLeftAndRightAndIsOneTa
     EXPECT_NE(QApplication::focusWidget(), picker) << "Tab left the picker in one press";
 }
 
+// How many pixels of `area` (in `client`'s coordinates) differ between two pictures of `client`.
+int DifferingPixels(const QImage& a, const QImage& b, const QRect& area) {
+    int count = 0;
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), a.height() - 1); ++y) {
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), a.width() - 1); ++x) {
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The focus is seen on every control: a default button with the focus differs from one without it
+// by a whole frame around it, and so does a list.
+TEST_F(DialogHostTest, TheFocusIsFramedOnADefaultButtonAndOnAList) {
+    host->Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host->Window()));
+    QWidget* client = host->ControlWidget(kIdOk)->parentWidget();
+    for (const int id : {static_cast<int>(kIdOk), static_cast<int>(kList)}) {
+        SCOPED_TRACE(id);
+        QWidget* control = host->ControlWidget(id);
+        host->ControlWidget(kEdit)->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage without = client->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QImage with = client->grab().toImage();
+        const QRect around = control->geometry().adjusted(-2, -2, 2, 2);
+        const int perimeter = 2 * (around.width() + around.height());
+        EXPECT_GE(DifferingPixels(without, with, around), perimeter) << "no frame shows the focus";
+    }
+}
+
 }  // namespace
 }  // namespace korvan

@@ -156,6 +156,29 @@ void QtDialogHost::BuildWindow() {
     root_->setWindowTitle(ToQString(dialog_.title));
     BuildControls(client_);
     ApplyBackground();
+    focusRing_ = new FocusRing(client_);
+    QObject::connect(qApp, &QApplication::focusChanged, context_.get(),
+                     [this](QWidget* /*old*/, QWidget* now) { FrameFocus(now); });
+}
+
+void QtDialogHost::FrameFocus(QWidget* focus) {
+    if (focusRing_ == nullptr) {
+        return;
+    }
+    // The control the focus is in (a drop-down's or picker's inner editor counts as the control).
+    for (QWidget* w = focus; w != nullptr && w != client_; w = w->parentWidget()) {
+        if (w->parentWidget() == client_) {
+            const auto control = std::find_if(controls_.begin(), controls_.end(),
+                                              [w](const Control& c) { return c.widget == w; });
+            // The tab strip marks its focused tab itself.
+            if (control != controls_.end() && control->kind != ControlClass::Tab) {
+                focusRing_->Follow(w);
+                return;
+            }
+            break;
+        }
+    }
+    focusRing_->Follow(nullptr);
 }
 
 namespace {

@@ -153,6 +153,8 @@ class QtDialogHost final : public DialogHost {
     void PlaceUpDown(std::size_t index);
     // Gives every field the accessible name of its label, or a label's fields its new text.
     void NameFields();
+    // Puts the focus ring around the control that holds `focus`, or hides it.
+    void FrameFocus(QWidget* focus);
     void NameFieldsOf(std::size_t labelIndex);
     void StepUpDown(std::size_t index, int delta);
     void ApplyBackground();
@@ -193,6 +195,7 @@ class QtDialogHost final : public DialogHost {
     QPointer<QWidget> root_;
     DialogWindow* window_ = nullptr;  // top-level dialogs only
     QWidget* client_ = nullptr;
+    class FocusRing* focusRing_ = nullptr;  // frames the focused control of client_
     QScrollArea* scroll_ = nullptr;  // only for a window larger than its screen
     QMenuBar* menuBar_ = nullptr;
     std::vector<QMenu*> popups_;

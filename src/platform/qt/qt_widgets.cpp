@@ -250,6 +250,33 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent
     setCursor(Qt::PointingHandCursor);
 }
 
+FocusRing::FocusRing(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName(QStringLiteral("focusRing"));
+    hide();
+}
+
+void FocusRing::Follow(QWidget* control) {
+    if (control == nullptr) {
+        hide();
+        return;
+    }
+    // Just outside the control, so it covers nothing of it; the ring paints only its border.
+    const QRect around = control->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth);
+    setGeometry(around);
+    setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth))));
+    raise();
+    show();
+    update();
+}
+
+void FocusRing::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Highlight));
+}
+
 bool TimePicker::focusNextPrevChild(bool next) {
     // QDateTimeEdit would step through its sections first.
     return QWidget::focusNextPrevChild(next);

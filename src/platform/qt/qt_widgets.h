@@ -89,6 +89,21 @@ class LinkLabel final : public QLabel {
 // The tab control: its tab bar is a tab stop (Tab reaches it from the page and goes on into the
 // page), and Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up choose the next or previous
 // tab, round the ends, from anywhere in its window, as the user's click does.
+// A frame around the control that has the keyboard focus, drawn over the dialog in the palette's
+// highlight colour: the style's own focus marks are faint (a list's is one dotted line) or look the
+// same as a default button's, so without it the focus cannot be seen on every control.
+class FocusRing final : public QWidget {
+  public:
+    explicit FocusRing(QWidget* parent);
+    // Frames `control` (a child of the ring's parent), or hides the ring for nullptr.
+    void Follow(QWidget* control);
+
+    static constexpr int kWidth = 2;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A duration picker that is one tab stop, as the Windows time picker: Tab and Shift+Tab leave it, and
 // Left and Right move between its hours, minutes and seconds.
 class TimePicker final : public QTimeEdit {
