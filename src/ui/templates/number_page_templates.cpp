@@ -121,12 +121,12 @@ constexpr std::array<ControlTemplate, kOutgoingControlCount> MakeOutgoingControl
     c[n++] = {kSmsLowCreditBoxId,
               C::CheckBox,
               u"Send SMS after credit drops below:",
-              {214, 111, 168, 10},
+              {214, 111, 174, 10},
               kTabStop};
     c[n++] = {kCreditThresholdId,
               C::Edit,
               u"",
-              {384, 110, 34, 12},
+              {390, 110, 30, 12},
               kDigitsOnly | kAutoScroll | kTabStop | kInitiallyDisabled};
     c[n++] = {kCurrencyLabelId, C::Static, u"\u00a3", {420, 112, 18, 8}};
     c[n++] = {
